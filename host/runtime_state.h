@@ -1,0 +1,26 @@
+#pragma once
+
+// Internal interface between the host's device operations and the runtime's
+// process-wide state.
+
+#include <string>
+
+#include "host/host_runtime.h"
+
+namespace qz::host::detail {
+
+// Records the call (when recording is on), tells the observer, and throws
+// HostFault when a fault was injected for this operation.
+void Enter(HostCall call);
+
+int DiLevel(int channel);
+
+// Applies a two-state check to the alarm table; true when the alarm changed.
+bool ApplyAlarmState(const VQTVDevice* device, const std::string& signal_id,
+                     const std::string& alarm_id, const std::string& text,
+                     const std::string& description, int level, bool active);
+
+// True when any alarm of the device changed since the previous call.
+bool TakeAlarmChanged(const VQTVDevice* device);
+
+}  // namespace qz::host::detail

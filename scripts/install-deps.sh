@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what the native build, the tests and the benchmarks need, from
+# Debian's archive. Installs only what is missing; safe to run again.
+set -euo pipefail
+
+packages=(
+    cmake ninja-build g++ make pkg-config
+    libjsoncpp-dev libyaml-cpp-dev libboost-dev
+    googletest libgtest-dev libgmock-dev
+    libbenchmark-dev valgrind
+)
+
+# Installed for the build machine's architecture (or for all); a package of
+# another architecture, as a cross build adds them, does not count.
+native=$(dpkg --print-architecture)
+installed() {
+    dpkg-query -W -f='${db:Status-Status} ${Architecture}\n' "$1" 2>/dev/null |
+        grep -qE "^installed ($native|all)\$"
+}
+
+missing=()
+for package in "${packages[@]}"; do
+    installed "$package" || missing+=("$package")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "install-deps: missing ${missing[*]}; run as root to install them" >&2
+        exit 1
+    fi
+    echo "install-deps: installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <ctime>
+
+namespace qz::test {
+
+// The process's time() as tests see it. A test program linked with the
+// fake clock library answers time() from here, the plug-in's calls included,
+// so tests move the clock instead of sleeping.
+void SetFakeTime(std::time_t now);
+void AdvanceFakeTime(std::time_t seconds);
+void UseRealTime();
+
+}  // namespace qz::test

@@ -1,0 +1,80 @@
+#include "unidata/alarm_rule_evaluation.h"
+
+#include <sstream>
+
+#include <json/writer.h>
+
+#include "unidata/log_line.h"
+
+namespace {
+
+// A value as the JSON library writes it to a stream.
+std::string JsonText(const Json::Value& value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+enum class Comparison { kUpper, kLower, kEqual, kNotEqual, kUnknown };
+
+Comparison ComparisonOf(const std::string& word) {
+    static constexpr struct {
+        const char* word;
+        Comparison comparison;
+    } kWords[] = {
+        {"upper", Comparison::kUpper},
+        {"lower", Comparison::kLower},
+        {"equal", Comparison::kEqual},
+        {"notequal", Comparison::kNotEqual},
+    };
+    for (const auto& entry : kWords) {
+        if (word == entry.word) return entry.comparison;
+    }
+    return Comparison::kUnknown;
+}
+
+// Numbers compare as numbers whatever their JSON type, so the integer 300
+// is above a threshold of 250.0; the threshold is the host's float widened.
+bool Active(Comparison comparison, double value, double threshold) {
+    switch (comparison) {
+        case Comparison::kUpper:
+            return value > threshold;
+        case Comparison::kLower:
+            return value < threshold;
+        case Comparison::kEqual:
+            return value == threshold;
+        default:
+            return value != threshold;
+    }
+}
+
+}  // namespace
+
+void EvaluateAlarmRules(const AlarmRules& rules, Json::Value& json_data,
+                        std::map<std::string, int>& alarm_levels,
+                        std::map<std::string, float>& alarm_thresholds, AlarmTexts& alarm_names,
+                        AlarmTexts& alarm_descriptions, VQTVDevice& host) {
+    for (const auto& [key, rule] : rules) {
+        const std::string data_name = key.substr(0, key.find('_'));
+        const std::size_t comma = rule.find(',');
+        const std::string alarm_id = rule.substr(0, comma);
+        const std::string word = comma == std::string::npos ? rule : rule.substr(comma + 1);
+
+        const int level = alarm_levels[alarm_id];
+        const Json::Value& current = json_data[data_name];
+        const std::string value_text = JsonText(current);
+        const float threshold = alarm_thresholds[alarm_id];
+        (LogLine() << "dataName:" << data_name << " alarmId:" << alarm_id << " alarmComp:" << word
+                   << " level:" << level << " realvalue:" << value_text << " vs " << threshold)
+            .Emit();
+
+        if (level == 0 || !(current.isNumeric() || current.isBool())) continue;
+        const std::string description = alarm_descriptions[alarm_id] + value_text;
+        const Comparison comparison = ComparisonOf(word);
+        if (comparison == Comparison::kUnknown) continue;
+        const bool active =
+            Active(comparison, current.asDouble(), static_cast<double>(threshold));
+        host.CheckThresholdBool(level, alarm_id, alarm_id, alarm_names[alarm_id], description,
+                                active, 1);
+    }
+}

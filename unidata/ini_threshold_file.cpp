@@ -1,0 +1,39 @@
+#include "unidata/ini_threshold_file.h"
+
+#include <locale>
+
+#include <boost/property_tree/ini_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+
+namespace {
+
+class IniThresholdFile final : public ThresholdFile {
+public:
+    explicit IniThresholdFile(boost::property_tree::ptree tree) : tree_(std::move(tree)) {}
+
+    void Store(int mode, AiRules& ai_rules, AlarmRules& alarm_rules) const override {
+        // get_child throws when a section is absent; the reader drops empty
+        // sections, so an empty required section is absent as well.
+        if (mode == kModeUnicom) {
+            for (const auto& [key, entry] : tree_.get_child("AI")) {
+                StoreAiRule(ai_rules, key, entry.data());
+            }
+        }
+        if (mode == kModeUnicom || mode == kModeMobile) {
+            for (const auto& [key, entry] : tree_.get_child("ALARM")) {
+                StoreAlarmRule(alarm_rules, mode, key, entry.data());
+            }
+        }
+    }
+
+private:
+    const boost::property_tree::ptree tree_;
+};
+
+}  // namespace
+
+std::unique_ptr<ThresholdFile> ReadIniThresholdFile(const std::string& name) {
+    boost::property_tree::ptree tree;
+    boost::property_tree::ini_parser::read_ini(name, tree, std::locale());
+    return std::make_unique<IniThresholdFile>(std::move(tree));
+}

@@ -1,0 +1,85 @@
+#include "unidata/log_line.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+template <typename Number>
+std::size_t FormatInteger(Number value, char* out, std::size_t size) {
+    return static_cast<std::size_t>(std::to_chars(out, out + size, value).ptr - out);
+}
+
+}  // namespace
+
+std::size_t FormatGeneral(double value, int precision, char* out) {
+    // to_chars spells the non-finite values as printf does except for the
+    // sign of a NaN, which printf shows; keep printf's spelling.
+    if (std::isnan(value)) {
+        const char* text = std::signbit(value) ? "-nan" : "nan";
+        std::size_t length = std::strlen(text);
+        std::memcpy(out, text, length);
+        return length;
+    }
+    auto result = std::to_chars(out, out + 32, value, std::chars_format::general, precision);
+    return static_cast<std::size_t>(result.ptr - out);
+}
+
+void LogLine::Append(const char* text, std::size_t length) {
+    if (spill_.empty() && length_ + length <= kInline) {
+        std::memcpy(inline_ + length_, text, length);
+        length_ += length;
+        return;
+    }
+    if (spill_.empty()) spill_.assign(inline_, length_);
+    spill_.append(text, length);
+}
+
+LogLine& LogLine::operator<<(std::string_view text) {
+    Append(text.data(), text.size());
+    return *this;
+}
+
+LogLine& LogLine::operator<<(int value) {
+    char buffer[16];
+    Append(buffer, FormatInteger(value, buffer, sizeof buffer));
+    return *this;
+}
+
+LogLine& LogLine::operator<<(unsigned value) {
+    char buffer[16];
+    Append(buffer, FormatInteger(value, buffer, sizeof buffer));
+    return *this;
+}
+
+LogLine& LogLine::operator<<(long long value) {
+    char buffer[24];
+    Append(buffer, FormatInteger(value, buffer, sizeof buffer));
+    return *this;
+}
+
+LogLine& LogLine::operator<<(unsigned long long value) {
+    char buffer[24];
+    Append(buffer, FormatInteger(value, buffer, sizeof buffer));
+    return *this;
+}
+
+LogLine& LogLine::operator<<(float value) {
+    char buffer[32];
+    Append(buffer, FormatGeneral(static_cast<double>(value), 6, buffer));
+    return *this;
+}
+
+void LogLine::Emit() {
+    Append("\n", 1);
+    if (spill_.empty()) {
+        std::cout.write(inline_, static_cast<std::streamsize>(length_));
+    } else {
+        std::cout.write(spill_.data(), static_cast<std::streamsize>(spill_.size()));
+    }
+    std::cout.flush();
+    length_ = 0;
+    spill_.clear();
+}

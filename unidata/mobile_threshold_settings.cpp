@@ -1,0 +1,52 @@
+#include "unidata/mobile_threshold_settings.h"
+
+#include <stdexcept>
+
+#include "unidata/log_line.h"
+#include "unidata/settings_text.h"
+
+void LoadMobileThresholdSettings(const Json::Value& settings, unsigned data_id,
+                                 AlarmTexts& alarm_names, AlarmTexts& alarm_descriptions,
+                                 std::map<std::string, int>& alarm_levels,
+                                 std::map<std::string, float>& alarm_thresholds) {
+    (LogLine() << "here 1").Emit();
+    const Json::Value* thresholds = FindMember(settings, "thresholdSetting");
+    if (thresholds == nullptr || thresholds->isNull()) return;
+    (LogLine() << "here 2").Emit();
+    if (thresholds->isArray()) {
+        // An array's members have positions, not alarm ids.
+        throw std::invalid_argument("\"thresholdSetting\" is an array, expected an object of alarm ids");
+    }
+    static constexpr struct {
+        const char* key;
+        const char* missing;
+    } kDescriptionFields[] = {
+        {"NMAlarmID", " NMAlarmID is missing"},
+        {"ID", " ID is missing"},
+        {"SignalNumber", " SignalNumber is missing"},
+    };
+    for (auto it = thresholds->begin(); it != thresholds->end(); ++it) {
+        const std::string alarm_id = it.name();
+        (LogLine() << "here " << alarm_id).Emit();
+        const Json::Value& entry = *it;
+        if (!entry.isObject()) continue;
+        const std::string where = "thresholdSetting \"" + alarm_id + "\"";
+        if (auto name = MemberText(entry, "SignalName", where.c_str())) {
+            alarm_names[alarm_id] = std::move(*name);
+        }
+        std::string description;
+        for (const auto& field : kDescriptionFields) {
+            if (auto text = MemberText(entry, field.key, where.c_str())) {
+                description += *text;
+            } else {
+                (LogLine() << data_id << field.missing).Emit();
+            }
+            description += ';';
+        }
+        (LogLine() << "mobile:" << alarm_id << ":" << description
+                   << " level:" << alarm_levels[alarm_id]
+                   << " value:" << alarm_thresholds[alarm_id])
+            .Emit();
+        alarm_descriptions[alarm_id] = std::move(description);
+    }
+}

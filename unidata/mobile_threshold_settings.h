@@ -1,0 +1,18 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include <json/value.h>
+
+#include "unidata/rule_tables.h"
+
+// Reads the mobile form of "thresholdSetting": per alarm id an object with
+// the optional members "SignalName", "NMAlarmID", "ID" and "SignalNumber".
+// Stores the signal name and the description "<NMAlarmID>;<ID>;<SignalNumber>;"
+// per id, logging each id with the level and threshold the host holds for it
+// (an id the host lacks is added to its tables with 0). Earlier ids stay.
+void LoadMobileThresholdSettings(const Json::Value& settings, unsigned data_id,
+                                 AlarmTexts& alarm_names, AlarmTexts& alarm_descriptions,
+                                 std::map<std::string, int>& alarm_levels,
+                                 std::map<std::string, float>& alarm_thresholds);

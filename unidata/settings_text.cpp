@@ -1,0 +1,33 @@
+#include "unidata/settings_text.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+const Json::Value* FindMember(const Json::Value& object, std::string_view key) {
+    if (!object.isObject()) return nullptr;
+    return object.find(key.data(), key.data() + key.size());
+}
+
+std::optional<std::string> ValueText(const Json::Value& value, const char* key,
+                                     const char* where) {
+    if (value.isNull()) return std::nullopt;
+    if (value.isArray() || value.isObject()) {
+        throw std::invalid_argument(std::string(where) + " member \"" + key + "\" is " +
+                                    (value.isArray() ? "an array" : "an object") +
+                                    ", expected a number or a text");
+    }
+    return value.asString();
+}
+
+std::optional<std::string> MemberText(const Json::Value& object, const char* key,
+                                      const char* where) {
+    const Json::Value* member = FindMember(object, key);
+    if (member == nullptr) return std::nullopt;
+    return ValueText(*member, key, where);
+}
+
+std::optional<int> MemberInt(const Json::Value& object, const char* key, const char* where) {
+    std::optional<std::string> text = MemberText(object, key, where);
+    if (!text) return std::nullopt;
+    return std::atoi(text->c_str());
+}

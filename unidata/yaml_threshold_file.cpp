@@ -1,0 +1,40 @@
+#include "unidata/yaml_threshold_file.h"
+
+#include <yaml-cpp/yaml.h>
+
+namespace {
+
+class YamlThresholdFile final : public ThresholdFile {
+public:
+    explicit YamlThresholdFile(YAML::Node document) : document_(std::move(document)) {}
+
+    void Store(int mode, AiRules& ai_rules, AlarmRules& alarm_rules) const override {
+        const YAML::Node& document = document_;
+        if (mode == kModeUnicom) {
+            if (const YAML::Node ai = document["AI"]) {
+                for (const auto& entry : ai) {
+                    StoreAiRule(ai_rules, entry.first.as<std::string>(),
+                                entry.second.as<std::string>());
+                }
+            }
+        }
+        // Looked up in every mode, so a document that is a single scalar is an
+        // error whatever the mode.
+        if (const YAML::Node alarm = document["ALARM"]) {
+            if (mode != kModeUnicom && mode != kModeMobile) return;
+            for (const auto& entry : alarm) {
+                StoreAlarmRule(alarm_rules, mode, entry.first.as<std::string>(),
+                               entry.second.as<std::string>());
+            }
+        }
+    }
+
+private:
+    const YAML::Node document_;
+};
+
+}  // namespace
+
+std::unique_ptr<ThresholdFile> ReadYamlThresholdFile(const std::string& name) {
+    return std::make_unique<YamlThresholdFile>(YAML::LoadFile(name));
+}
