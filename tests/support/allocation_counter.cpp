@@ -10,7 +10,7 @@ namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> live{0};
 std::atomic<long> count{0};
-std::atomic<long long> bytes{0};
+std::atomic<long> bytes{0};  // 64-bit atomics need libatomic on 32-bit MIPS
 std::atomic<long> fail_at{0};
 
 // A small header in front of every block remembers whether the block was
@@ -25,7 +25,7 @@ void* Allocate(std::size_t size) {
         long n = ++count;
         if (n == fail_at.load()) throw std::bad_alloc();
         ++live;
-        bytes += static_cast<long long>(size);
+        bytes += static_cast<long>(size);
     }
     void* block = std::malloc(sizeof(Header) + size);
     if (block == nullptr) throw std::bad_alloc();
@@ -58,7 +58,7 @@ AllocationCounter::~AllocationCounter() {
 }
 
 long AllocationCounter::Live() const { return live; }
-long long AllocationCounter::Bytes() const { return bytes; }
+long AllocationCounter::Bytes() const { return bytes; }
 long AllocationCounter::Count() const { return count; }
 
 }  // namespace qz::test

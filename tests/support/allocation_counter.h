@@ -15,7 +15,7 @@ public:
     // Allocations made and not yet freed since construction.
     long Live() const;
     // Bytes requested since construction.
-    long long Bytes() const;
+    long Bytes() const;
     long Count() const;
 };
 

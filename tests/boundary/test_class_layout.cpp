@@ -1,7 +1,9 @@
 // The host calls a device only through its virtual table, so the slot of
 // every operation is part of the contract. Under the Itanium C++ ABI a
-// pointer to a virtual member function holds 1 + the slot's byte offset in
-// the table, which lets the test read each slot back.
+// pointer to a virtual member function holds the slot's byte offset in the
+// table, which lets the test read each slot back. The ABI marks "virtual" in
+// one of two ways: most processors add 1 to the offset, while MIPS and ARM
+// keep the offset as it is and set the low bit of the this-adjustment.
 
 #include <gtest/gtest.h>
 
@@ -22,8 +24,10 @@ std::ptrdiff_t SlotOf(MemberFunction function) {
     } raw;
     static_assert(sizeof(raw) == sizeof(function), "Itanium pointer to member function");
     std::memcpy(&raw, &function, sizeof raw);
-    EXPECT_EQ(raw.pointer % static_cast<std::ptrdiff_t>(sizeof(void*)), 1) << "not virtual";
-    return (raw.pointer - 1) / static_cast<std::ptrdiff_t>(sizeof(void*));
+    const auto slot_size = static_cast<std::ptrdiff_t>(sizeof(void*));
+    if (raw.adjustment % 2 == 1) return raw.pointer / slot_size;
+    EXPECT_EQ(raw.pointer % slot_size, 1) << "not a virtual function";
+    return (raw.pointer - 1) / slot_size;
 }
 
 using Engine = UniDataDevice<QZ_AC_PDU_Data_t, VQTDIDevice, kQzAcPduTypeId>;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace qz::test {
+
+// A private temporary directory that is the working directory while the
+// object lives, so that ./ini/ lookups see only what a test puts there.
+// Removed with its contents afterwards.
+class TempWorkDir {
+public:
+    TempWorkDir();
+    ~TempWorkDir();
+    TempWorkDir(const TempWorkDir&) = delete;
+    TempWorkDir& operator=(const TempWorkDir&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+    // Writes a file below the directory, creating its parent directories.
+    void Write(const std::string& relative_path, const std::string& contents) const;
+    // Creates a directory below it, with its parents.
+    void MakeDir(const std::string& relative_path) const;
+    void Remove(const std::string& relative_path) const;
+
+private:
+    std::string path_;
+    std::string previous_;
+};
+
+}  // namespace qz::test
