@@ -1,21 +1,50 @@
-# Thin wrappers over the CMake presets. Both targets install what is
+# Thin wrappers over the CMake presets. Every target installs what is
 # missing first (as root, from Debian's archive).
-.PHONY: demo test deps clean
+.PHONY: demo test test-mipsel test-asan test-tsan fuzz-ci bench deps deps-mipsel clean
+
+JOBS ?= $(shell nproc)
 
 deps:
 	bash scripts/install-deps.sh
 
+deps-mipsel: deps
+	bash scripts/install-mipsel-deps.sh
+
 # Builds the plug-in and the command-line host and runs the bundled example.
 demo: deps
 	cmake --preset release
-	cmake --build --preset release
+	cmake --build --preset release -j $(JOBS)
 	./build/release/host/qz-host
 
-# Builds and runs the whole test suite.
-test: deps
+# Builds and runs the whole test suite: natively, then for the target
+# (MIPS32 little-endian) under qemu.
+test: deps-mipsel
 	cmake --preset default
-	cmake --build --preset default
-	ctest --preset default
+	cmake --build --preset default -j $(JOBS)
+	ctest --preset default -j $(JOBS)
+	$(MAKE) --no-print-directory test-mipsel
+
+test-mipsel: deps-mipsel
+	cmake --preset mipsel
+	cmake --build --preset mipsel -j $(JOBS)
+	ctest --preset mipsel -j $(JOBS)
+
+test-asan: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+test-tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
+
+# Each fuzz target for about a minute.
+fuzz-ci: deps
+	bash fuzz/run.sh 60
+
+bench: deps
+	bench/report
 
 clean:
 	rm -rf build

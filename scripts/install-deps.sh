@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ make pkg-config
+    cmake ninja-build g++ make pkg-config file
     libjsoncpp-dev libyaml-cpp-dev libboost-dev
     googletest libgtest-dev libgmock-dev
     libbenchmark-dev valgrind
