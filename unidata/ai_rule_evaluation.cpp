@@ -39,10 +39,9 @@ bool ReportDue(const VQTVDevice::BAOSetting& s, float value) {
     }
     // In double with the full clock: a float holds today's times only in
     // steps of 128 seconds.
-    return s.period_enabled &&
-           static_cast<double>(std::time(nullptr)) >
-               static_cast<double>(s.last_report_time) +
-                   static_cast<double>(s.period_minutes) * 60.0;
+    return s.period_enabled && static_cast<double>(std::time(nullptr)) >
+                                   static_cast<double>(s.last_report_time) +
+                                       static_cast<double>(s.period_minutes) * 60.0;
 }
 
 }  // namespace

@@ -72,8 +72,7 @@ void EvaluateAlarmRules(const AlarmRules& rules, Json::Value& json_data,
         const std::string description = alarm_descriptions[alarm_id] + value_text;
         const Comparison comparison = ComparisonOf(word);
         if (comparison == Comparison::kUnknown) continue;
-        const bool active =
-            Active(comparison, current.asDouble(), static_cast<double>(threshold));
+        const bool active = Active(comparison, current.asDouble(), static_cast<double>(threshold));
         host.CheckThresholdBool(level, alarm_id, alarm_id, alarm_names[alarm_id], description,
                                 active, 1);
     }
