@@ -1,8 +1,30 @@
 #include "unidata/yaml_threshold_file.h"
 
+#include <fstream>
+#include <ios>
+
 #include <yaml-cpp/yaml.h>
 
 namespace {
+
+// The whole file as text, read here rather than by the reader's own file
+// loader: that loader leaks its buffer when the stream fails after opening
+// (a directory bearing the file's name does). Failing to open or to read is
+// the reader's "bad file" error either way.
+std::string ReadWholeFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    if (!in) throw YAML::BadFile(name);
+    std::string text;
+    char buffer[4096];
+    try {
+        for (std::streamsize got; (got = in.rdbuf()->sgetn(buffer, sizeof buffer)) > 0;) {
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+    } catch (const std::ios_base::failure&) {
+        throw YAML::BadFile(name);
+    }
+    return text;
+}
 
 class YamlThresholdFile final : public ThresholdFile {
 public:
@@ -36,5 +58,5 @@ private:
 }  // namespace
 
 std::unique_ptr<ThresholdFile> ReadYamlThresholdFile(const std::string& name) {
-    return std::make_unique<YamlThresholdFile>(YAML::LoadFile(name));
+    return std::make_unique<YamlThresholdFile>(YAML::Load(ReadWholeFile(name)));
 }
