@@ -1,0 +1,200 @@
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "host/qz_host/errors.h"
+#include "host/qz_host/options.h"
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& message) {
+    throw HostError(kExitUsage, message + " (qz-host --help shows the usage)");
+}
+
+std::string Absolute(const std::string& path) {
+    return std::filesystem::absolute(path).lexically_normal().string();
+}
+
+// A whole decimal number within [0, limit]; anything else is refused.
+unsigned long ParseCount(const std::string& text, unsigned long limit, const std::string& what) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+        Fail(what + " must be a whole number, not \"" + text + "\"");
+    }
+    errno = 0;
+    const unsigned long value = std::strtoul(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || value > limit) Fail(what + " " + text + " is too large");
+    return value;
+}
+
+double ParsePeriod(const std::string& text) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(value) || value < 0 ||
+        value > 86400) {
+        Fail("--period takes seconds from 0 to 86400, not \"" + text + "\"");
+    }
+    return value;
+}
+
+// CH=LEVEL or CH=@FILE.
+DiArgument ParseDi(const std::string& text) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0 || equals + 1 == text.size()) {
+        Fail("--di takes CH=LEVEL or CH=@FILE, not \"" + text + "\"");
+    }
+    DiArgument di;
+    di.channel = static_cast<int>(ParseCount(text.substr(0, equals), 1000000, "a DI channel"));
+    const std::string source = text.substr(equals + 1);
+    if (source[0] == '@') {
+        if (source.size() == 1) Fail("--di " + text + " names no file");
+        di.file = Absolute(source.substr(1));
+    } else {
+        di.level = static_cast<int>(ParseCount(source, 255, "a DI level"));
+    }
+    return di;
+}
+
+// OP or OP:SKIP.
+FaultArgument ParseFault(const std::string& text) {
+    FaultArgument fault;
+    const std::size_t colon = text.find(':');
+    fault.operation = text.substr(0, colon);
+    if (fault.operation.empty()) Fail("--fault takes OP or OP:SKIP, not \"" + text + "\"");
+    if (colon != std::string::npos) {
+        fault.skip =
+            static_cast<unsigned>(ParseCount(text.substr(colon + 1), 1000000000, "--fault's SKIP"));
+    }
+    return fault;
+}
+
+}  // namespace
+
+const char* UsageText() {
+    return R"(usage: qz-host [run] [OPTIONS] CONFIG     run the devices of CONFIG
+       qz-host check [OPTIONS] CONFIG     initialise them and report their settings
+       qz-host [OPTIONS] --example        run the bundled example (also: no arguments)
+
+CONFIG is a JSON list of devices: [{"dataId": 17, "settings": {...}, "host": {...}}].
+
+Options:
+  --plugin PATH      plug-in to load (default: qz_ac_pdu.so beside qz-host)
+  --workdir DIR      change into DIR first; threshold files are found under DIR/ini/
+  --period SECONDS   time between rounds (default 1, decimals allowed; 0: no pause)
+  --rounds N         stop after N rounds (default: the scenario's length, or run
+                     until SIGINT or SIGTERM)
+  --step             run one round per line read from standard input
+  --di CH=LEVEL      DI channel CH reads LEVEL (0 to 255)
+  --di CH=@FILE      DI channel CH reads the level in FILE ("0" or "1"), every round
+  --scenario FILE    DI levels per round: lines "ROUND: CH=LEVEL ..."
+  --cache FILE       hand FILE's record to the device at start; write the published
+                     record to FILE after every round (several devices: FILE.<dataId>)
+  --json             events as JSON Lines on standard output; plug-in lines go to
+                     standard error
+  --quiet-plugin     hide the plug-in's own diagnostic lines
+  --calls            show every call the plug-in makes into the host
+  --fault OP[:SKIP]  make the host operation OP (e.g. SaveDeviceHistory) throw,
+                     after SKIP further calls of it, to see how a failure ends
+  --help, --version
+
+File names are relative to the directory qz-host is started in.
+Exit status: 0 done or stopped by a signal, 1 a round failed, 2 bad usage or
+configuration, 3 plug-in not loadable, 4 device initialisation failed.
+check: 0 clean, 1 warnings, 2 errors.
+)";
+}
+
+Options ParseArguments(int argc, const char* const* argv) {
+    Options options;
+    int first = 1;
+    if (argc == 1) {
+        options.example = true;
+        return options;
+    }
+    const std::string subcommand = argv[1];
+    if (subcommand == "run" || subcommand == "check") {
+        options.command = subcommand == "run" ? Command::kRun : Command::kCheck;
+        first = 2;
+    }
+    for (int i = first; i < argc; ++i) {
+        std::string argument = argv[i];
+        std::string value;
+        bool has_value = false;
+        if (argument.rfind("--", 0) == 0) {
+            const std::size_t equals = argument.find('=');
+            if (equals != std::string::npos) {
+                value = argument.substr(equals + 1);
+                argument.erase(equals);
+                has_value = true;
+            }
+        }
+        auto take_value = [&]() -> std::string {
+            if (has_value) return value;
+            if (i + 1 >= argc) Fail(argument + " needs a value");
+            return argv[++i];
+        };
+        auto no_value = [&] {
+            if (has_value) Fail(argument + " takes no value");
+        };
+        if (argument == "--help" || argument == "-h") {
+            options.command = Command::kHelp;
+            return options;
+        } else if (argument == "--version") {
+            options.command = Command::kVersion;
+            return options;
+        } else if (argument == "--plugin") {
+            options.plugin = Absolute(take_value());
+        } else if (argument == "--workdir") {
+            options.workdir = Absolute(take_value());
+        } else if (argument == "--period") {
+            options.period = ParsePeriod(take_value());
+        } else if (argument == "--rounds") {
+            options.rounds = ParseCount(take_value(), 1000000000, "--rounds");
+        } else if (argument == "--di") {
+            options.di.push_back(ParseDi(take_value()));
+        } else if (argument == "--scenario") {
+            options.scenario = Absolute(take_value());
+        } else if (argument == "--cache") {
+            options.cache = Absolute(take_value());
+        } else if (argument == "--json") {
+            no_value();
+            options.json = true;
+        } else if (argument == "--quiet-plugin") {
+            no_value();
+            options.quiet_plugin = true;
+        } else if (argument == "--step") {
+            no_value();
+            options.step = true;
+        } else if (argument == "--calls") {
+            no_value();
+            options.calls = true;
+        } else if (argument == "--fault") {
+            options.faults.push_back(ParseFault(take_value()));
+        } else if (argument == "--example") {
+            no_value();
+            options.example = true;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            Fail("unknown option " + argument);
+        } else if (options.config.empty()) {
+            options.config = Absolute(argument);
+        } else {
+            Fail("more than one configuration given: " + argument);
+        }
+    }
+    if (options.example && !options.config.empty()) {
+        Fail("--example runs the bundled configuration; give no CONFIG with it");
+    }
+    if (!options.example && options.config.empty()) Fail("no configuration given");
+    if (options.command == Command::kCheck) {
+        const bool run_only = options.period || options.rounds || !options.di.empty() ||
+                              !options.scenario.empty() || !options.cache.empty() || options.json ||
+                              options.step || options.calls || !options.faults.empty();
+        if (run_only) {
+            Fail("check takes only --plugin, --workdir, --quiet-plugin and --example");
+        }
+    }
+    if (options.step && options.period) Fail("--step and --period exclude each other");
+    return options;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <ostream>
+
+#include <json/value.h>
+
+// Where the host's events go. Every event is a JSON object with an "event"
+// member naming its kind:
+//   start    plugin, workdir, devices, period (null with --step), rounds (null: no limit)
+//   init     dataId, deviceType, result
+//   cache    dataId, file, status (loaded, refused, missing, unreadable), length, message
+//   round    round, di (channel to level)
+//   record   round, dataId, typeId, length, recordDataId, value1..value3, time (or bytes)
+//   history  as record, without typeId
+//   alarm    round, dataId, state (raised, cleared), signalId, alarmId, name,
+//            description, level
+//   values   round, dataId, values (name to value), refused (name to message)
+//   call     round, dataId (null for get_ttime), op, args
+//   note     round, message
+//   stop     rounds, reason (rounds, scenario, SIGINT, SIGTERM, end of input)
+// Round 0 is set-up and the round that a cached record completes.
+class EventSink {
+public:
+    virtual ~EventSink() = default;
+    virtual void Emit(const Json::Value& event) = 0;
+};
+
+// One compact JSON object per line, UTF-8 unescaped, flushed per line.
+std::unique_ptr<EventSink> MakeJsonLinesSink(std::ostream& out);
+
+// One readable line per event, flushed per line.
+std::unique_ptr<EventSink> MakeHumanSink(std::ostream& out);
+
+// What the plug-in's diagnostic lines are prefixed with in readable output.
+constexpr const char* kPluginLinePrefix = "  [plugin] ";

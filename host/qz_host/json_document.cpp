@@ -1,0 +1,86 @@
+#include "host/qz_host/json_document.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <json/reader.h>
+
+#include "host/qz_host/errors.h"
+
+namespace {
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw HostError(kExitUsage, "cannot read " + path + ": " + std::strerror(errno));
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) throw HostError(kExitUsage, "cannot read " + path + ": " + std::strerror(errno));
+    return text.str();
+}
+
+// Line and column (both from 1) of a byte offset; a column counts
+// characters, not the bytes of their UTF-8 encoding.
+std::string Location(const std::string& path, const std::string& text, std::size_t offset) {
+    unsigned line = 1;
+    unsigned column = 1;
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\n') {
+            ++line;
+            column = 1;
+        } else if ((byte & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return path + ":" + std::to_string(line) + ":" + std::to_string(column);
+}
+
+// The offset of the first byte after `offset` that is neither white space
+// nor part of a comment.
+std::size_t SkipBlank(const std::string& text, std::size_t offset) {
+    while (offset < text.size()) {
+        const char c = text[offset];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++offset;
+        } else if (text.compare(offset, 2, "//") == 0) {
+            offset = text.find('\n', offset);
+            if (offset == std::string::npos) return text.size();
+        } else if (text.compare(offset, 2, "/*") == 0) {
+            const std::size_t end = text.find("*/", offset + 2);
+            if (end == std::string::npos) return offset;
+            offset = end + 2;
+        } else {
+            break;
+        }
+    }
+    return offset;
+}
+
+}  // namespace
+
+Json::Value ReadJsonDocument(const std::string& path) {
+    const std::string text = ReadWholeFile(path);
+    Json::Reader reader;
+    Json::Value root;
+    if (!reader.parse(text, root, true)) {
+        const auto errors = reader.getStructuredErrors();
+        std::size_t offset = errors.empty() ? 0 : static_cast<std::size_t>(errors[0].offset_start);
+        std::string message = errors.empty() ? "not JSON" : errors[0].message;
+        throw HostError(kExitUsage, Location(path, text, offset) + ": " + message);
+    }
+    const std::size_t rest = SkipBlank(text, static_cast<std::size_t>(root.getOffsetLimit()));
+    if (rest < text.size()) {
+        throw HostError(kExitUsage,
+                        Location(path, text, rest) + ": unexpected text after the JSON document");
+    }
+    return root;
+}
+
+std::string JsonLocation(const std::string& path, const Json::Value& value) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return Location(path, text.str(), static_cast<std::size_t>(value.getOffsetStart()));
+}

@@ -1,0 +1,30 @@
+#include "host/qz_host/line_streams.h"
+
+PrefixingLineBuffer::~PrefixingLineBuffer() {
+    if (!line_.empty()) EndLine();
+}
+
+void PrefixingLineBuffer::EndLine() {
+    const std::string whole = prefix_ + line_ + "\n";
+    target_->sputn(whole.data(), static_cast<std::streamsize>(whole.size()));
+    target_->pubsync();
+    line_.clear();
+}
+
+PrefixingLineBuffer::int_type PrefixingLineBuffer::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char character = traits_type::to_char_type(c);
+    if (character == '\n') {
+        EndLine();
+    } else {
+        line_.push_back(character);
+    }
+    return c;
+}
+
+std::streamsize PrefixingLineBuffer::xsputn(const char* text, std::streamsize count) {
+    for (std::streamsize i = 0; i < count; ++i) overflow(traits_type::to_int_type(text[i]));
+    return count;
+}
+
+int PrefixingLineBuffer::sync() { return target_->pubsync(); }

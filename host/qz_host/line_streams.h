@@ -1,0 +1,35 @@
+#pragma once
+
+#include <streambuf>
+#include <string>
+
+// Stream buffers that the plug-in's std::cout is pointed at, so that its
+// diagnostic lines stay apart from the host's events.
+
+// Writes every complete line to `target` behind a fixed prefix and flushes
+// the target at each line end (the plug-in ends every line with a flush).
+class PrefixingLineBuffer : public std::streambuf {
+public:
+    PrefixingLineBuffer(std::streambuf* target, std::string prefix)
+        : target_(target), prefix_(std::move(prefix)) {}
+    ~PrefixingLineBuffer() override;
+
+protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* text, std::streamsize count) override;
+    int sync() override;
+
+private:
+    void EndLine();
+
+    std::streambuf* target_;
+    std::string prefix_;
+    std::string line_;
+};
+
+// Discards everything.
+class DiscardingBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};

@@ -1,0 +1,109 @@
+// qz-host: runs a device plug-in as the controller would, on the stand-in
+// host, and shows what the host receives.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "host/qz_host/check_command.h"
+#include "host/qz_host/errors.h"
+#include "host/qz_host/event_output.h"
+#include "host/qz_host/install_layout.h"
+#include "host/qz_host/line_streams.h"
+#include "host/qz_host/options.h"
+#include "host/qz_host/run_command.h"
+
+namespace {
+
+// Seconds between the rounds of the bundled example.
+constexpr double kExamplePeriod = 0.5;
+
+// Fills in the bundled example's configuration, working directory and
+// scenario, unless the command line gives its own.
+void UseBundledExample(Options& options) {
+    const std::string directory = BundledExampleDirectory() + "/ac_pdu";
+    options.config = directory + "/devices.json";
+    if (options.workdir.empty()) options.workdir = directory;
+    if (options.command == Command::kRun) {
+        if (options.scenario.empty() && options.di.empty()) {
+            options.scenario = directory + "/scenario.txt";
+        }
+        if (!options.period && !options.step) options.period = kExamplePeriod;
+    }
+}
+
+// Points std::cout, where the plug-in writes its diagnostic lines, at
+// `buffer` while it lives.
+class CoutRedirect {
+public:
+    explicit CoutRedirect(std::streambuf* buffer) : previous_(std::cout.rdbuf(buffer)) {}
+    ~CoutRedirect() { std::cout.rdbuf(previous_); }
+    CoutRedirect(const CoutRedirect&) = delete;
+    CoutRedirect& operator=(const CoutRedirect&) = delete;
+
+private:
+    std::streambuf* previous_;
+};
+
+std::string OneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    return text;
+}
+
+int Main(int argc, char** argv, std::ostream& out) {
+    Options options = ParseArguments(argc, argv);
+    if (options.command == Command::kHelp) {
+        out << UsageText();
+        return kExitOk;
+    }
+    if (options.command == Command::kVersion) {
+        out << "qz-host " << QZ_VERSION << std::endl;
+        return kExitOk;
+    }
+    if (options.example) UseBundledExample(options);
+    const std::string plugin = options.plugin.empty() ? DefaultPluginPath() : options.plugin;
+    if (!options.workdir.empty() && chdir(options.workdir.c_str()) != 0) {
+        throw HostError(kExitUsage,
+                        "cannot change into " + options.workdir + ": " + std::strerror(errno));
+    }
+
+    // The plug-in's lines: hidden, on standard error beside JSON Lines, or
+    // marked by a prefix among the readable events.
+    std::unique_ptr<std::streambuf> plugin_lines;
+    if (options.quiet_plugin) {
+        plugin_lines = std::make_unique<DiscardingBuffer>();
+    } else {
+        plugin_lines = std::make_unique<PrefixingLineBuffer>(
+            options.json ? std::cerr.rdbuf() : out.rdbuf(), kPluginLinePrefix);
+    }
+    CoutRedirect redirect(plugin_lines.get());
+
+    if (options.command == Command::kCheck) return CheckDevices(options, plugin, out);
+    std::unique_ptr<EventSink> events = options.json ? MakeJsonLinesSink(out) : MakeHumanSink(out);
+    return RunDevices(options, plugin, *events);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Events go to standard output through a stream of their own; std::cout
+    // is the plug-in's.
+    std::ostream out(std::cout.rdbuf());
+    const bool check = argc > 1 && std::string(argv[1]) == "check";
+    try {
+        return Main(argc, argv, out);
+    } catch (const HostError& error) {
+        std::cerr << "qz-host: " << OneLine(error.what()) << std::endl;
+        return check ? static_cast<int>(kCheckErrors) : static_cast<int>(error.code());
+    } catch (const std::exception& error) {
+        std::cerr << "qz-host: " << OneLine(error.what()) << std::endl;
+        return check ? static_cast<int>(kCheckErrors) : static_cast<int>(kExitRoundFailed);
+    }
+}

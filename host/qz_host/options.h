@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// One --di argument: a channel held at a constant level, or read from a file
+// in the form of a sysfs GPIO value file at every round.
+struct DiArgument {
+    int channel = 0;
+    std::optional<int> level;  // CH=LEVEL
+    std::string file;          // CH=@FILE
+};
+
+// One --fault argument: the host operation named fails (throws) at its
+// call after `skip` further calls.
+struct FaultArgument {
+    std::string operation;
+    unsigned skip = 0;
+};
+
+enum class Command { kRun, kCheck, kHelp, kVersion };
+
+// The command line, with every file name made absolute against the
+// directory qz-host was started in, so that --workdir changes only where
+// ./ini/ is looked up.
+struct Options {
+    Command command = Command::kRun;
+    bool example = false;  // run the bundled example
+    std::string config;
+    std::string plugin;   // empty: the plug-in beside the executable
+    std::string workdir;  // empty: stay where started
+    std::optional<double> period;
+    std::optional<unsigned long> rounds;
+    std::vector<DiArgument> di;
+    std::string scenario;
+    std::string cache;
+    bool json = false;
+    bool quiet_plugin = false;
+    bool step = false;   // one round per line on standard input
+    bool calls = false;  // every host call as an event
+    std::vector<FaultArgument> faults;
+};
+
+// Parses argv; throws HostError(kExitUsage) with a one-line message.
+Options ParseArguments(int argc, const char* const* argv);
+
+// The text that --help prints.
+const char* UsageText();

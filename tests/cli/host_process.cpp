@@ -1,0 +1,171 @@
+#include "tests/cli/host_process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+#include <json/reader.h>
+
+extern char** environ;
+
+namespace qz::test {
+namespace {
+
+// The emulator of a cross build, its words separated by "|".
+std::vector<std::string> Launcher() {
+    std::vector<std::string> words;
+    std::istringstream list(QZ_HOST_LAUNCHER);
+    for (std::string word; std::getline(list, word, '|');) {
+        if (!word.empty()) words.push_back(word);
+    }
+    return words;
+}
+
+bool ParseObject(const std::string& line, Json::Value& value) {
+    Json::Reader reader;
+    return reader.parse(line, value, false) && value.isObject();
+}
+
+}  // namespace
+
+std::string LibraryWithoutEntryPoint() { return QZ_HOST_RUNTIME_LIBRARY; }
+
+HostProcess::HostProcess(const std::vector<std::string>& arguments, bool feed_input) {
+    // Writing to a host that has already ended fails instead of killing the test.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::vector<std::string> command = Launcher();
+    command.push_back(QZ_HOST_EXECUTABLE);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    char pattern[] = "/tmp/qz-host-stderr-XXXXXX";
+    const int errors = mkstemp(pattern);
+    if (errors < 0) throw std::runtime_error("mkstemp failed");
+    errors_path_ = pattern;
+    int output[2];
+    int input[2] = {-1, -1};
+    if (pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (feed_input && pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
+    if (feed_input) {
+        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
+    const int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(output[1]);
+    close(errors);
+    if (feed_input) {
+        close(input[0]);
+        input_ = input[1];
+    }
+    output_ = fdopen(output[0], "r");
+    if (failed != 0) {
+        pid_ = -1;
+        throw std::runtime_error("cannot start " + command[0]);
+    }
+}
+
+HostProcess::~HostProcess() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        Finish();
+    }
+    if (output_ != nullptr) std::fclose(output_);
+    if (input_ >= 0) close(input_);
+    unlink(errors_path_.c_str());
+}
+
+bool HostProcess::ReadLine(std::string& line) {
+    char* text = nullptr;
+    std::size_t size = 0;
+    const ssize_t length = getline(&text, &size, output_);
+    if (length < 0) {
+        std::free(text);
+        return false;
+    }
+    line.assign(text, static_cast<std::size_t>(length));
+    std::free(text);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    lines_.push_back(line);
+    return true;
+}
+
+bool HostProcess::ReadUntilEvent(const std::string& kind, std::vector<std::string>* seen) {
+    for (std::string line; ReadLine(line);) {
+        if (seen != nullptr) seen->push_back(line);
+        Json::Value event;
+        if (ParseObject(line, event) && event["event"].asString() == kind) return true;
+    }
+    return false;
+}
+
+void HostProcess::WriteInput(const std::string& text) {
+    if (write(input_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        throw std::runtime_error("cannot write to qz-host");
+    }
+}
+
+void HostProcess::Signal(int signal) { kill(pid_, signal); }
+
+HostRun HostProcess::Finish() {
+    if (input_ >= 0) {
+        close(input_);
+        input_ = -1;
+    }
+    for (std::string line; ReadLine(line);) {
+    }
+    HostRun run;
+    int status = 0;
+    if (pid_ > 0 && waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status)) {
+        run.exit_code = WEXITSTATUS(status);
+    }
+    pid_ = -1;
+    run.lines = lines_;
+    std::ifstream errors(errors_path_);
+    std::ostringstream text;
+    text << errors.rdbuf();
+    run.errors = text.str();
+    return run;
+}
+
+HostRun RunHost(const std::vector<std::string>& arguments) {
+    HostProcess process(arguments);
+    return process.Finish();
+}
+
+std::vector<Json::Value> JsonEvents(const HostRun& run) {
+    std::vector<Json::Value> events;
+    for (const std::string& line : run.lines) {
+        Json::Value event;
+        EXPECT_TRUE(ParseObject(line, event)) << "not a JSON object: " << line;
+        events.push_back(event);
+    }
+    return events;
+}
+
+std::vector<Json::Value> EventsOfKind(const std::vector<Json::Value>& events,
+                                      const std::string& kind) {
+    std::vector<Json::Value> found;
+    for (const Json::Value& event : events) {
+        if (event["event"].asString() == kind) found.push_back(event);
+    }
+    return found;
+}
+
+}  // namespace qz::test

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+
+namespace qz::test {
+
+// What a finished qz-host run left behind.
+struct HostRun {
+    int exit_code = -1;              // -1 when it did not exit normally
+    std::vector<std::string> lines;  // standard output, without line ends
+    std::string errors;              // standard error
+};
+
+// The built qz-host, started as a user starts it (under the emulator in a
+// cross build) in the current working directory, with standard output on a
+// pipe that the test reads line by line, standard error in a file and,
+// optionally, standard input on a pipe that the test writes.
+class HostProcess {
+public:
+    explicit HostProcess(const std::vector<std::string>& arguments, bool feed_input = false);
+    ~HostProcess();
+    HostProcess(const HostProcess&) = delete;
+    HostProcess& operator=(const HostProcess&) = delete;
+
+    // The next line of standard output; false at its end.
+    bool ReadLine(std::string& line);
+    // Reads lines until one is a JSON event of this kind; false at the end.
+    bool ReadUntilEvent(const std::string& kind, std::vector<std::string>* seen = nullptr);
+
+    void WriteInput(const std::string& text);
+    void Signal(int signal);
+
+    // Reads standard output to its end and waits for the exit.
+    HostRun Finish();
+
+private:
+    pid_t pid_ = -1;
+    std::FILE* output_ = nullptr;
+    int input_ = -1;
+    std::string errors_path_;
+    std::vector<std::string> lines_;
+};
+
+// Runs qz-host to its end with standard input closed.
+HostRun RunHost(const std::vector<std::string>& arguments);
+
+// Every line of output as a JSON object; a line that is not one fails the
+// calling test.
+std::vector<Json::Value> JsonEvents(const HostRun& run);
+
+// The events of one kind.
+std::vector<Json::Value> EventsOfKind(const std::vector<Json::Value>& events,
+                                      const std::string& kind);
+
+// A library that loads but lacks get_providers.
+std::string LibraryWithoutEntryPoint();
+
+}  // namespace qz::test
