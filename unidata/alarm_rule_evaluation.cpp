@@ -1,6 +1,8 @@
 #include "unidata/alarm_rule_evaluation.h"
 
+#include <cmath>
 #include <sstream>
+#include <string>
 
 #include <json/writer.h>
 
@@ -8,8 +10,31 @@
 
 namespace {
 
-// A value as the JSON library writes it to a stream.
+// A value as the JSON library writes it to a stream. Rules compare scalars,
+// so those are spelled here as the library spells them; anything else goes
+// through the library's writer.
 std::string JsonText(const Json::Value& value) {
+    switch (value.type()) {
+        case Json::nullValue:
+            return "null";
+        case Json::intValue:
+            return std::to_string(value.asLargestInt());
+        case Json::uintValue:
+            return std::to_string(value.asLargestUInt());
+        case Json::booleanValue:
+            return value.asBool() ? "true" : "false";
+        case Json::realValue: {
+            const double number = value.asDouble();
+            if (!std::isfinite(number)) break;
+            char buffer[32];
+            std::string text(buffer, FormatGeneral(number, 17, buffer));
+            // Keeps a real recognisable as one, as the library does.
+            if (text.find_first_of(".e") == std::string::npos) text += ".0";
+            return text;
+        }
+        default:
+            break;
+    }
     std::ostringstream out;
     out << value;
     return out.str();

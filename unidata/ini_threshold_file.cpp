@@ -9,7 +9,9 @@ namespace {
 
 class IniThresholdFile final : public ThresholdFile {
 public:
-    explicit IniThresholdFile(boost::property_tree::ptree tree) : tree_(std::move(tree)) {}
+    explicit IniThresholdFile(const std::string& name) {
+        boost::property_tree::ini_parser::read_ini(name, tree_, std::locale());
+    }
 
     void Store(int mode, AiRules& ai_rules, AlarmRules& alarm_rules) const override {
         // get_child throws when a section is absent; the reader drops empty
@@ -27,13 +29,11 @@ public:
     }
 
 private:
-    const boost::property_tree::ptree tree_;
+    boost::property_tree::ptree tree_;
 };
 
 }  // namespace
 
 std::unique_ptr<ThresholdFile> ReadIniThresholdFile(const std::string& name) {
-    boost::property_tree::ptree tree;
-    boost::property_tree::ini_parser::read_ini(name, tree, std::locale());
-    return std::make_unique<IniThresholdFile>(std::move(tree));
+    return std::make_unique<IniThresholdFile>(name);
 }

@@ -27,20 +27,11 @@ std::size_t FormatGeneral(double value, int precision, char* out) {
     return static_cast<std::size_t>(result.ptr - out);
 }
 
-void LogLine::Append(const char* text, std::size_t length) {
-    if (spill_.empty() && length_ + length <= kInline) {
-        std::memcpy(inline_ + length_, text, length);
-        length_ += length;
-        return;
-    }
+void LogLine::Spill(const char* text, std::size_t length) {
     if (spill_.empty()) spill_.assign(inline_, length_);
     spill_.append(text, length);
 }
 
-LogLine& LogLine::operator<<(std::string_view text) {
-    Append(text.data(), text.size());
-    return *this;
-}
 
 LogLine& LogLine::operator<<(int value) {
     char buffer[16];
@@ -74,12 +65,16 @@ LogLine& LogLine::operator<<(float value) {
 
 void LogLine::Emit() {
     Append("\n", 1);
-    if (spill_.empty()) {
-        std::cout.write(inline_, static_cast<std::streamsize>(length_));
+    const bool inline_only = spill_.empty();
+    const char* text = inline_only ? inline_ : spill_.data();
+    const auto length = static_cast<std::streamsize>(inline_only ? length_ : spill_.size());
+    // Straight to the stream's buffer: one piece, then one flush.
+    if (std::streambuf* out = std::cout.rdbuf()) {
+        out->sputn(text, length);
+        out->pubsync();
     } else {
-        std::cout.write(spill_.data(), static_cast<std::streamsize>(spill_.size()));
+        std::cout.setstate(std::ios::badbit);
     }
-    std::cout.flush();
     length_ = 0;
     spill_.clear();
 }

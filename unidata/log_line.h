@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,10 @@ public:
     LogLine(const LogLine&) = delete;
     LogLine& operator=(const LogLine&) = delete;
 
-    LogLine& operator<<(std::string_view text);
+    LogLine& operator<<(std::string_view text) {
+        Append(text.data(), text.size());
+        return *this;
+    }
     LogLine& operator<<(const char* text) { return *this << std::string_view(text); }
     LogLine& operator<<(const std::string& text) { return *this << std::string_view(text); }
     LogLine& operator<<(int value);
@@ -31,7 +35,15 @@ public:
     void Emit();
 
 private:
-    void Append(const char* text, std::size_t length);
+    void Append(const char* text, std::size_t length) {
+        if (spill_.empty() && length_ + length <= kInline) {
+            std::memcpy(inline_ + length_, text, length);
+            length_ += length;
+            return;
+        }
+        Spill(text, length);
+    }
+    void Spill(const char* text, std::size_t length);
 
     static constexpr std::size_t kInline = 200;
     char inline_[kInline];

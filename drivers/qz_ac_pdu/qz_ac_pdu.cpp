@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
@@ -82,19 +83,24 @@ bool QZ_AC_PDU::InitSetting(const Json::Value& settings) {
 }
 
 unsigned char QZ_AC_PDU::process(char, bool) {
-    for (const Input& input : kInputs) {
+    std::uint8_t statuses[3];
+    for (int i = 0; i < 3; ++i) {
+        const Input& input = kInputs[i];
         const int channel = this->*input.channel;
         const auto level = static_cast<std::uint8_t>(VQTVDevice::ReadDi(channel));
         const std::uint8_t mode = this->*input.mode;
         const std::uint8_t status = StatusOf(level, mode);
         this->*input.status = status;
-        {
-            std::lock_guard<std::mutex> lock(record_mutex_);
-            reinterpret_cast<unsigned char*>(&data_)[input.record_offset] = status;
-        }
+        statuses[i] = status;
         (LogLine() << input.log_label << channel << " read_value:" << unsigned{level}
                    << " mode:" << unsigned{mode} << " value:" << unsigned{status})
             .Emit();
+    }
+    {
+        std::lock_guard<std::mutex> lock(record_mutex_);
+        for (int i = 0; i < 3; ++i) {
+            reinterpret_cast<unsigned char*>(&data_)[kInputs[i].record_offset] = statuses[i];
+        }
     }
     RoundDone();
     return process_status_;
@@ -117,9 +123,19 @@ float QZ_AC_PDU::Get_Value(unsigned int, const std::string& name) const {
 
 void QZ_AC_PDU::RunCheckThreshold() {
     if (b_mode_ != kModeUnicom) return;
-    for (const Input& input : kInputs) {
-        CheckThresholdBool(1, input.alarm_id, input.alarm_id, "1", input.alarm_text,
-                           this->*input.status == 0, static_cast<unsigned short>(check_seq_));
+    // The host's check takes texts; build them once rather than every round
+    // (the alarm texts are too long for a string's inline buffer).
+    struct AlarmTexts {
+        std::string id;
+        std::string text;
+    };
+    static const AlarmTexts kAlarms[3] = {{kInputs[0].alarm_id, kInputs[0].alarm_text},
+                                          {kInputs[1].alarm_id, kInputs[1].alarm_text},
+                                          {kInputs[2].alarm_id, kInputs[2].alarm_text}};
+    static const std::string kText = "1";
+    for (int i = 0; i < 3; ++i) {
+        CheckThresholdBool(1, kAlarms[i].id, kAlarms[i].id, kText, kAlarms[i].text,
+                           this->*kInputs[i].status == 0, static_cast<unsigned short>(check_seq_));
         ++check_seq_;
     }
 }

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <json/writer.h>
 
 #include "host/host_runtime.h"
 #include "tests/rules/test_driver.h"
@@ -100,6 +104,51 @@ TEST_F(ComparisonRules, LogsOneLinePerRuleInKeyOrder) {
             "dataName:volt alarmId:A1 alarmComp:upper level:2 realvalue:300 vs 250",
             "dataName:volt alarmId:A2 alarmComp:lower level:1 realvalue:300 vs 180.5",
         }));
+}
+
+// The value in the log line and in the description is spelled exactly as
+// the JSON library writes it to a stream, for every kind of number.
+TEST_F(ComparisonRules, ValueTextIsTheJsonLibrarysOwn) {
+    const Json::Value values[] = {
+        Json::Value(),
+        Json::Value(true),
+        Json::Value(false),
+        Json::Value(0),
+        Json::Value(-7),
+        Json::Value(Json::Int64(-9223372036854775807LL - 1)),
+        Json::Value(Json::UInt64(18446744073709551615ULL)),
+        Json::Value(0.1),
+        Json::Value(-0.0),
+        Json::Value(2.5),
+        Json::Value(250.0),
+        Json::Value(1e21),
+        Json::Value(1e300),
+        Json::Value(5e-324),
+        Json::Value(123456789.125),
+        Json::Value(1.0 / 3.0),
+        Json::Value(std::numeric_limits<double>::infinity()),
+        Json::Value("a \"quoted\" text"),
+    };
+    SetAlarm("A1", 1, 0.0f);
+    device_.AlarmDescriptions()["A1"] = "d:";
+    device_.Alarms()["v_x"] = "A1,notequal";
+    for (const Json::Value& value : values) {
+        std::ostringstream written;
+        written << value;
+        device_.Values()["v"] = value;
+        qz::host::ClearCalls();
+        const Lines lines = Round();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], "dataName:v alarmId:A1 alarmComp:notequal level:1 realvalue:" +
+                                written.str() + " vs 0");
+        const std::vector<Args> checks = Checks();
+        if (value.isNumeric() || value.isBool()) {
+            ASSERT_EQ(checks.size(), 1u) << written.str();
+            EXPECT_EQ(checks[0][4], "d:" + written.str());
+        } else {
+            EXPECT_TRUE(checks.empty()) << written.str();
+        }
+    }
 }
 
 // A level of 0, also the one that a missing entry reads as, stops the rule
