@@ -43,7 +43,7 @@ test-tsan: deps
 fuzz-ci: deps
 	bash fuzz/run.sh 60
 
-bench: deps
+bench: deps-mipsel
 	bench/report
 
 clean:
