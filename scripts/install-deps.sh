@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the native build, the tests and the benchmarks need, from
-# Debian's archive. Installs only what is missing; safe to run again.
+# Debian's archive, and any further packages named as arguments (the fuzz
+# targets add clang and its run-time libraries). Installs only what is
+# missing; safe to run again.
+#
+# Usage: scripts/install-deps.sh [PACKAGE...]
 set -euo pipefail
 
 packages=(
@@ -8,6 +12,7 @@ packages=(
     libjsoncpp-dev libyaml-cpp-dev libboost-dev
     googletest libgtest-dev libgmock-dev
     libbenchmark-dev valgrind
+    "$@"
 )
 
 # Installed for the build machine's architecture (or for all); a package of

@@ -56,8 +56,10 @@ bool ReportOnChange(const std::string& fallback_id, const std::string& signal_id
     }
     VQTVDevice::BAOSetting& setting = it->second;
     if (!ReportDue(setting, value)) return false;
+    // The setting records the report only once the host has taken it, so a
+    // report that fails is tried again in the next round.
+    host.CheckAOReport(signal_id, value);
     setting.last_reported_value = value;
     setting.last_report_time = static_cast<std::uint32_t>(std::time(nullptr));
-    host.CheckAOReport(signal_id, value);
     return true;
 }

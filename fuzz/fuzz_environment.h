@@ -1,0 +1,46 @@
+#pragma once
+
+#include <iostream>
+#include <streambuf>
+#include <string>
+
+namespace qz::fuzz {
+
+// A stream buffer that takes every character and keeps none.
+class NullBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+// What every fuzz input runs in: a private temporary working directory, so
+// that the ./ini/ lookups of InitSetting see only what the input put there,
+// and standard output going nowhere, so that the plug-in's diagnostics cost
+// only their formatting. The previous directory and stream come back, and
+// the directory is removed, when the object goes.
+class FuzzEnvironment {
+public:
+    FuzzEnvironment();
+    ~FuzzEnvironment();
+    FuzzEnvironment(const FuzzEnvironment&) = delete;
+    FuzzEnvironment& operator=(const FuzzEnvironment&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string previous_;
+    NullBuffer null_;
+    std::streambuf* previous_cout_;
+};
+
+// Rewrites the fuzzer's command line so that every path on it (inputs,
+// corpus directories, dictionary, artifact prefix) is absolute: the fuzzer
+// works in its private directory, away from where it was started.
+void MakePathsAbsolute(int* argc, char*** argv);
+
+// Ends the process with a message when an input broke a property that must
+// hold whatever the input: libFuzzer keeps the input as a crash.
+void Require(bool condition, const char* what);
+
+}  // namespace qz::fuzz
