@@ -1,29 +1,21 @@
 #include "unidata/yaml_threshold_file.h"
 
 #include <fstream>
-#include <ios>
 
 #include <yaml-cpp/yaml.h>
 
 namespace {
 
-// The whole file as text, read here rather than by the reader's own file
-// loader: that loader leaks its buffer when the stream fails after opening
-// (a directory bearing the file's name does). Failing to open or to read is
-// the reader's "bad file" error either way.
-std::string ReadWholeFile(const std::string& name) {
+// Opens the file for the reader and makes sure it can deliver its first
+// byte: the reader would otherwise meet a failing stream (a directory that
+// bears the file's name) in the middle of its own buffering and leak. Either
+// failure is the reader's "bad file" error.
+std::ifstream OpenReadable(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
-    if (!in) throw YAML::BadFile(name);
-    std::string text;
-    char buffer[4096];
-    try {
-        for (std::streamsize got; (got = in.rdbuf()->sgetn(buffer, sizeof buffer)) > 0;) {
-            text.append(buffer, static_cast<std::size_t>(got));
-        }
-    } catch (const std::ios_base::failure&) {
-        throw YAML::BadFile(name);
-    }
-    return text;
+    if (in) in.peek();
+    if (!in.good() && !in.eof()) throw YAML::BadFile(name);
+    in.clear();
+    return in;
 }
 
 class YamlThresholdFile final : public ThresholdFile {
@@ -58,5 +50,6 @@ private:
 }  // namespace
 
 std::unique_ptr<ThresholdFile> ReadYamlThresholdFile(const std::string& name) {
-    return std::make_unique<YamlThresholdFile>(YAML::Load(ReadWholeFile(name)));
+    std::ifstream in = OpenReadable(name);
+    return std::make_unique<YamlThresholdFile>(YAML::Load(in));
 }

@@ -1,0 +1,142 @@
+// Heap held by one device of the loaded plug-in, and per loaded rule of each
+// kind, as the C library's allocator accounts it (chunk overhead included,
+// the allocation counter's own header taken out). Run on the target or under
+// its emulator; prints "<figure> <bytes> <blocks>" lines.
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "bench/bench_support.h"
+#include "tests/support/allocation_counter.h"
+#include "tests/support/plugin_library.h"
+#include "tests/support/work_dir.h"
+
+namespace {
+
+using qz::test::AllocationCounter;
+using qz::test::PluginLibrary;
+using qz::test::TempWorkDir;
+
+long HeapInUse() { return static_cast<long>(mallinfo2().uordblks); }
+
+// Bytes the counter adds in front of each block it hands out.
+long CounterOverhead() {
+    constexpr int kBlocks = 256;
+    void* blocks[kBlocks];
+    long before = HeapInUse();
+    for (void*& block : blocks) block = std::malloc(24);
+    const long plain = HeapInUse() - before;
+    for (void* block : blocks) std::free(block);
+    before = HeapInUse();
+    for (void*& block : blocks) block = ::operator new(24);
+    const long counted = HeapInUse() - before;
+    for (void* block : blocks) ::operator delete(block);
+    return (counted - plain) / kBlocks;
+}
+
+struct Held {
+    long bytes;
+    long blocks;
+};
+
+long overhead = 0;
+
+// Heap held after `step` by allocations made during it.
+template <typename Step>
+Held Measure(Step step) {
+    const long before = HeapInUse();
+    AllocationCounter counter;
+    step();
+    return {HeapInUse() - before - counter.Live() * overhead, counter.Live()};
+}
+
+std::unique_ptr<VQTDIDevice> NewDevice(const Json::Value& host_config = Json::Value()) {
+    auto device = PluginLibrary::Get().CreateDevice();
+    device->Init(std::weak_ptr<VQTController>(), 17, host_config);
+    return device;
+}
+
+// Heap that InitSetting keeps with the settings and file of a kind more than
+// with its base ones, per table entry they add (a mobile entry adds two: its
+// name and its description).
+struct RuleKind {
+    const char* name;
+    Json::Value base_settings;
+    Json::Value settings;
+    std::string base_ini;
+    std::string ini;
+    Json::Value host_config;
+    int entries;
+};
+
+double PerRule(const RuleKind& kind, long* blocks) {
+    auto held = [&](const Json::Value& settings, const std::string& ini) {
+        TempWorkDir dir;
+        if (!ini.empty()) dir.Write("ini/17.ini", ini);
+        auto device = NewDevice(kind.host_config);
+        return Measure([&] { device->InitSetting(settings); });
+    };
+    const Held base = held(kind.base_settings, kind.base_ini);
+    const Held loaded = held(kind.settings, kind.ini);
+    *blocks = loaded.blocks - base.blocks;
+    return static_cast<double>(loaded.bytes - base.bytes) / kind.entries;
+}
+
+}  // namespace
+
+int main() {
+    std::FILE* out = qz::bench::RedirectStdoutToNull();
+    overhead = CounterOverhead();
+
+    // One whole life first, so that first-use allocations of the C and C++
+    // libraries (stdio buffers, locale, the time zone) are not charged.
+    {
+        TempWorkDir dir;
+        auto device = NewDevice();
+        device->InitSetting(qz::bench::ModeSettings(1));
+        device->process(0, false);
+    }
+
+    {
+        TempWorkDir dir;
+        const Json::Value settings = qz::bench::ModeSettings(1);
+        std::unique_ptr<VQTDIDevice> device;
+        const Held created = Measure([&] { device = PluginLibrary::Get().CreateDevice(); });
+        device.reset();
+        const Held whole = Measure([&] {
+            device = NewDevice();
+            device->InitSetting(settings);
+        });
+        std::fprintf(out, "device_created %ld %ld\n", created.bytes, created.blocks);
+        std::fprintf(out, "device_after_init_setting %ld %ld\n", whole.bytes, whole.blocks);
+        const Held round = Measure([&] { device->process(0, false); });
+        std::fprintf(out, "device_first_round %ld %ld\n", round.bytes, round.blocks);
+    }
+
+    constexpr int kEntries = 1000;
+    const RuleKind kinds[] = {
+        {"ai_rule_mode1", qz::bench::ModeSettings(1), qz::bench::ModeSettings(1),
+         qz::bench::IniRules(1, 1), qz::bench::IniRules(1 + kEntries, 1), Json::Value(), kEntries},
+        {"alarm_rule_mode1", qz::bench::ModeSettings(1), qz::bench::ModeSettings(1),
+         qz::bench::IniRules(1, 1), qz::bench::IniRules(1, 1 + kEntries), Json::Value(), kEntries},
+        {"alarm_rule_mode3", qz::bench::ModeSettings(3), qz::bench::ModeSettings(3),
+         qz::bench::IniRules(0, 1), qz::bench::IniRules(0, 1 + kEntries), Json::Value(), kEntries},
+        {"mobile_entry_mode3", qz::bench::MobileSettings(1),
+         qz::bench::MobileSettings(1 + kEntries), std::string(), std::string(),
+         qz::bench::HostTables(1 + kEntries), 2 * kEntries},
+        {"band_entry_mode5", qz::bench::BandSettings(1), qz::bench::BandSettings(1 + kEntries),
+         std::string(), std::string(), Json::Value(), 4 * kEntries},
+    };
+    for (const RuleKind& kind : kinds) {
+        long blocks = 0;
+        const double bytes = PerRule(kind, &blocks);
+        std::fprintf(out, "%s %.1f %.2f\n", kind.name, bytes,
+                     static_cast<double>(blocks) / kind.entries);
+    }
+    std::fprintf(out, "counter_overhead %ld 0\n", overhead);
+    return 0;
+}
