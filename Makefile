@@ -1,6 +1,6 @@
 # Thin wrappers over the CMake presets. Every target installs what is
 # missing first (as root, from Debian's archive).
-.PHONY: demo test test-mipsel test-asan test-tsan fuzz-ci bench deps deps-mipsel clean
+.PHONY: demo test test-release test-mipsel test-asan test-tsan fuzz-ci bench deps deps-mipsel clean
 
 JOBS ?= $(shell nproc)
 
@@ -13,7 +13,7 @@ deps-mipsel: deps
 # Builds the plug-in and the command-line host and runs the bundled example.
 demo: deps
 	cmake --preset release
-	cmake --build --preset release -j $(JOBS)
+	cmake --build --preset release -j $(JOBS) --target qz-host
 	./build/release/host/qz-host
 
 # Builds and runs the whole test suite: natively, then for the target
@@ -23,6 +23,11 @@ test: deps-mipsel
 	cmake --build --preset default -j $(JOBS)
 	ctest --preset default -j $(JOBS)
 	$(MAKE) --no-print-directory test-mipsel
+
+test-release: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	ctest --preset release -j $(JOBS)
 
 test-mipsel: deps-mipsel
 	cmake --preset mipsel

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -65,11 +66,14 @@ inline std::vector<unsigned char> StampOf(std::time_t when) {
 inline std::vector<unsigned char> RecordOf(unsigned data_id, unsigned char value1,
                                            unsigned char value2, unsigned char value3,
                                            const std::vector<unsigned char>& stamp) {
-    std::vector<unsigned char> record = {
-        static_cast<unsigned char>(data_id & 0xFF), static_cast<unsigned char>(data_id >> 8),
-        static_cast<unsigned char>(data_id >> 16), static_cast<unsigned char>(data_id >> 24),
-        value1, value2, value3};
-    record.insert(record.end(), stamp.begin(), stamp.end());
+    std::vector<unsigned char> record(7 + stamp.size());
+    for (unsigned byte = 0; byte < 4; ++byte) {
+        record[byte] = static_cast<unsigned char>(data_id >> (8 * byte));
+    }
+    record[4] = value1;
+    record[5] = value2;
+    record[6] = value3;
+    std::copy(stamp.begin(), stamp.end(), record.begin() + 7);
     return record;
 }
 
