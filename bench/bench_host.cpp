@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "framework/vqt_di_device.h"
+#include "host/time_stamp.h"
 
 namespace {
 
@@ -38,17 +39,7 @@ void SetDiLevel(int channel, int level) {
 }  // namespace qz::bench
 
 ttime_t get_ttime(boost::posix_time::ptime time) {
-    ttime_t stamp{};
-    if (time.is_special()) return stamp;
-    const auto date = time.date().year_month_day();
-    const auto clock = time.time_of_day();
-    stamp.year = static_cast<std::uint16_t>(date.year);
-    stamp.month = static_cast<std::uint8_t>(date.month.as_number());
-    stamp.day = static_cast<std::uint8_t>(date.day.as_number());
-    stamp.hour = static_cast<std::uint8_t>(clock.hours());
-    stamp.minute = static_cast<std::uint8_t>(clock.minutes());
-    stamp.second = static_cast<std::uint8_t>(clock.seconds());
-    return stamp;
+    return qz::host::PackTimeStamp(time);
 }
 
 VQTVDevice::VQTVDevice()

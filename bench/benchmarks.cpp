@@ -55,18 +55,22 @@ void BM_Round(benchmark::State& state) {
 }
 BENCHMARK(BM_Round)->ArgName("mode")->Arg(2)->Arg(1);
 
-// The same bytes with the same number of write(2) calls, and the record.
-void BM_RoundFloor(benchmark::State& state) {
+// The lines one round of a device in `mode` writes, each with its line end.
+std::vector<std::string> RoundLines(int mode) {
     SetSupplyLevels();
     TempWorkDir dir;
     auto device = PluginDevice();
-    device->InitSetting(qz::bench::ModeSettings(static_cast<int>(state.range(0))));
+    device->InitSetting(qz::bench::ModeSettings(mode));
+    qz::test::CoutCapture capture;
+    device->process(0, false);
     std::vector<std::string> lines;
-    {
-        qz::test::CoutCapture capture;
-        device->process(0, false);
-        for (const std::string& line : capture.Lines()) lines.push_back(line + "\n");
-    }
+    for (const std::string& line : capture.Lines()) lines.push_back(line + "\n");
+    return lines;
+}
+
+// The same bytes with the same number of write(2) calls, and the record.
+void BM_RoundFloor(benchmark::State& state) {
+    const std::vector<std::string> lines = RoundLines(static_cast<int>(state.range(0)));
     unsigned char source[14] = {17, 0, 0, 0, 1, 0, 1, 0xea, 7, 12, 21, 9, 30, 0};
     unsigned char record[14];
     for (auto _ : state) {
@@ -84,16 +88,7 @@ BENCHMARK(BM_RoundFloor)->ArgName("mode")->Arg(2)->Arg(1);
 // The same lines handed to std::cout's buffer and flushed one by one: the
 // least a line costs on the stream path the plug-in must keep.
 void BM_RoundStreamFloor(benchmark::State& state) {
-    SetSupplyLevels();
-    TempWorkDir dir;
-    auto device = PluginDevice();
-    device->InitSetting(qz::bench::ModeSettings(static_cast<int>(state.range(0))));
-    std::vector<std::string> lines;
-    {
-        qz::test::CoutCapture capture;
-        device->process(0, false);
-        for (const std::string& line : capture.Lines()) lines.push_back(line + "\n");
-    }
+    const std::vector<std::string> lines = RoundLines(static_cast<int>(state.range(0)));
     std::streambuf* out = std::cout.rdbuf();
     unsigned char source[14] = {17, 0, 0, 0, 1, 0, 1, 0xea, 7, 12, 21, 9, 30, 0};
     unsigned char record[14];

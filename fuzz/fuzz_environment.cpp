@@ -10,7 +10,7 @@
 
 namespace qz::fuzz {
 
-FuzzEnvironment::FuzzEnvironment() : previous_cout_(nullptr) {
+FuzzEnvironment::FuzzEnvironment() {
     previous_ = std::filesystem::current_path().string();
     std::string pattern = (std::filesystem::temp_directory_path() / "qz-fuzz-XXXXXX").string();
     std::vector<char> name(pattern.begin(), pattern.end());
@@ -18,11 +18,11 @@ FuzzEnvironment::FuzzEnvironment() : previous_cout_(nullptr) {
     if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
     path_ = name.data();
     std::filesystem::current_path(path_);
-    previous_cout_ = std::cout.rdbuf(&null_);
+    discard_ = std::make_unique<qz::test::CoutDiscard>();
 }
 
 FuzzEnvironment::~FuzzEnvironment() {
-    std::cout.rdbuf(previous_cout_);
+    discard_.reset();
     std::error_code ignored;
     std::filesystem::current_path(previous_, ignored);
     std::filesystem::remove_all(path_, ignored);

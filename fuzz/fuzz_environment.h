@@ -1,17 +1,11 @@
 #pragma once
 
-#include <iostream>
-#include <streambuf>
+#include <memory>
 #include <string>
 
-namespace qz::fuzz {
+#include "tests/support/cout_capture.h"
 
-// A stream buffer that takes every character and keeps none.
-class NullBuffer : public std::streambuf {
-protected:
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-};
+namespace qz::fuzz {
 
 // What every fuzz input runs in: a private temporary working directory, so
 // that the ./ini/ lookups of InitSetting see only what the input put there,
@@ -30,8 +24,7 @@ public:
 private:
     std::string path_;
     std::string previous_;
-    NullBuffer null_;
-    std::streambuf* previous_cout_;
+    std::unique_ptr<qz::test::CoutDiscard> discard_;
 };
 
 // Rewrites the fuzzer's command line so that every path on it (inputs,

@@ -10,6 +10,7 @@
 
 #include "framework/vqt_di_device.h"
 #include "host/runtime_state.h"
+#include "host/time_stamp.h"
 
 namespace {
 
@@ -74,17 +75,7 @@ void LoadHostTables(const Json::Value& config, std::map<std::string, int>& level
 
 ttime_t get_ttime(boost::posix_time::ptime time) {
     Enter(Call(nullptr, "get_ttime", {boost::posix_time::to_simple_string(time)}));
-    ttime_t stamp{};
-    if (time.is_special()) return stamp;
-    const auto date = time.date();
-    const auto clock = time.time_of_day();
-    stamp.year = static_cast<std::uint16_t>(date.year());
-    stamp.month = static_cast<std::uint8_t>(date.month().as_number());
-    stamp.day = static_cast<std::uint8_t>(date.day());
-    stamp.hour = static_cast<std::uint8_t>(clock.hours());
-    stamp.minute = static_cast<std::uint8_t>(clock.minutes());
-    stamp.second = static_cast<std::uint8_t>(clock.seconds());
-    return stamp;
+    return qz::host::PackTimeStamp(time);
 }
 
 VQTVDevice::VQTVDevice()

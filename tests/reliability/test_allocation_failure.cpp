@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz_environment.h"
+#include "tests/support/cout_capture.h"
 #include "host/host_runtime.h"
 #include "tests/reliability/rules_device.h"
 #include "tests/support/allocation_counter.h"
@@ -67,18 +67,15 @@ long Sweep(const Json::Value& settings, bool check, std::vector<long>& swallowed
 class AllocationFailure : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        previous_ = std::cout.rdbuf(&null_);
         qz::host::ResetRuntime();
         qz::host::SetRecording(false);
     }
     void TearDown() override {
-        std::cout.rdbuf(previous_);
         qz::host::ResetRuntime();
     }
 
     TempWorkDir dir_;
-    qz::fuzz::NullBuffer null_;
-    std::streambuf* previous_ = nullptr;
+    qz::test::CoutDiscard discard_;
 };
 
 TEST_P(AllocationFailure, InInitSettingLeavesNothingBehind) {

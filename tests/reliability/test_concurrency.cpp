@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "fuzz/fuzz_environment.h"
+#include "tests/support/cout_capture.h"
 #include "host/host_runtime.h"
 #include "tests/reliability/rules_device.h"
 #include "tests/support/fake_clock.h"
@@ -60,8 +60,7 @@ void Read(const VQTDIDevice& device, const std::atomic<bool>& done, Seen& seen) 
 TEST(ConcurrentDevices, PollersAndReadersOnThreadsOfTheirOwn) {
     TempWorkDir dir;
     dir.Write("ini/qz_ac_pdu.ini", "[AI]\nua=40F4F0101001,市电A相电压\n[ALARM]\nua_high=A1,upper\n");
-    qz::fuzz::NullBuffer null;
-    std::streambuf* previous = std::cout.rdbuf(&null);
+    qz::test::CoutDiscard discard;
     qz::host::ResetRuntime();
     qz::host::SetRecording(false);
     SetFakeTime(1700000000);
@@ -111,7 +110,6 @@ TEST(ConcurrentDevices, PollersAndReadersOnThreadsOfTheirOwn) {
     for (std::size_t t = seen.size(); t < threads.size(); ++t) threads[t].join();
     done = true;
     for (std::size_t t = 0; t < seen.size(); ++t) threads[t].join();
-    std::cout.rdbuf(previous);
 
     for (const Seen& s : seen) {
         EXPECT_GT(s.values, 0);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz_environment.h"
+#include "tests/support/cout_capture.h"
 #include "host/host_runtime.h"
 #include "tests/reliability/rules_device.h"
 #include "tests/support/allocation_counter.h"
@@ -51,18 +51,15 @@ class Soak : public ::testing::Test {
 protected:
     void SetUp() override {
         PluginLibrary::Get();  // loaded before anything is counted
-        previous_ = std::cout.rdbuf(&null_);
         qz::host::ResetRuntime();
         SetFakeTime(1700000000);
     }
     void TearDown() override {
-        std::cout.rdbuf(previous_);
         qz::host::ResetRuntime();
     }
 
     TempWorkDir dir_;
-    qz::fuzz::NullBuffer null_;
-    std::streambuf* previous_ = nullptr;
+    qz::test::CoutDiscard discard_;
 };
 
 // Operator mode 1 with analog rules loaded and the mains contact dropping

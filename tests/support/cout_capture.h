@@ -33,4 +33,25 @@ private:
     std::streambuf* previous_;
 };
 
+// Sends what is written to std::cout nowhere while it lives, so that long
+// runs pay only for formatting the plug-in's diagnostics.
+class CoutDiscard {
+public:
+    CoutDiscard() : previous_(std::cout.rdbuf(&null_)) {}
+    ~CoutDiscard() { std::cout.rdbuf(previous_); }
+    CoutDiscard(const CoutDiscard&) = delete;
+    CoutDiscard& operator=(const CoutDiscard&) = delete;
+
+private:
+    // Takes every character and keeps none.
+    class NullBuffer : public std::streambuf {
+    protected:
+        int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+        std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+    };
+
+    NullBuffer null_;
+    std::streambuf* previous_;
+};
+
 }  // namespace qz::test
