@@ -1,13 +1,22 @@
-// Every figure beside its floor, timed in the same run. The plug-in's lines
-// go to /dev/null through std::cout; the results go to standard error and,
-// with --benchmark_out, to a file.
+// Every figure beside its floor, timed in pairs (bench/paired.h): one
+// benchmark per figure, whose single iteration runs the pairs and whose
+// counters carry the result. The plug-in's lines go through std::cout to
+// /dev/null, or to a regular file with --stdout=<file>; the results go to
+// standard error and, with --benchmark_out, to a file.
+//
+//   qz_bench [--pair_seconds=<s>] [--stdout=<file>] [Google Benchmark flags]
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +29,8 @@
 #include "bench/bench_device.h"
 #include "bench/bench_host.h"
 #include "bench/bench_support.h"
+#include "bench/paired.h"
+#include "bench/required_round.h"
 #include "tests/support/cout_capture.h"
 #include "tests/support/plugin_library.h"
 #include "tests/support/work_dir.h"
@@ -27,18 +38,51 @@
 namespace {
 
 using qz::bench::BenchDevice;
+using qz::bench::PairedResult;
+using qz::bench::Side;
+using qz::bench::Timed;
 using qz::test::PluginLibrary;
 using qz::test::TempWorkDir;
 
 constexpr unsigned kDataId = 17;
 
-std::unique_ptr<VQTDIDevice> PluginDevice(const Json::Value& host_config = Json::Value()) {
+qz::bench::PairedOptions options;
+
+std::unique_ptr<VQTDIDevice> PluginDevice(unsigned data_id = kDataId,
+                                          const Json::Value& host_config = Json::Value()) {
     std::unique_ptr<VQTDIDevice> device = PluginLibrary::Get().CreateDevice();
-    device->Init(std::weak_ptr<VQTController>(), kDataId, host_config);
+    device->Init(std::weak_ptr<VQTController>(), data_id, host_config);
     return device;
 }
 
-// ---- 1. One poll round of the plug-in --------------------------------------
+// A figure: `measure()` builds both sides and runs the pairs; a failed
+// precondition throws and marks the figure as an error.
+void RegisterFigure(const std::string& name, std::function<PairedResult()> measure) {
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [measure](benchmark::State& state) {
+                                     PairedResult result{};
+                                     try {
+                                         for (auto _ : state) result = measure();
+                                     } catch (const std::exception& error) {
+                                         state.SkipWithError(error.what());
+                                         return;
+                                     }
+                                     state.counters["ours_ns"] = result.ours_ns;
+                                     state.counters["floor_ns"] = result.floor_ns;
+                                     state.counters["ratio"] = result.ratio;
+                                     state.counters["ratio_q1"] = result.ratio_q1;
+                                     state.counters["ratio_q3"] = result.ratio_q3;
+                                     state.counters["ratio_min"] = result.ratio_min;
+                                     state.counters["ratio_max"] = result.ratio_max;
+                                     state.counters["pairs"] = result.pairs;
+                                     state.counters["ours_block"] = result.ours_count;
+                                     state.counters["floor_block"] = result.floor_count;
+                                 })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+}
+
+// ---- 1. One poll round of the plug-in ----------------------------------------
 
 void SetSupplyLevels() {
     qz::bench::SetDiLevel(1, 1);
@@ -46,125 +90,152 @@ void SetSupplyLevels() {
     qz::bench::SetDiLevel(3, 1);
 }
 
-void BM_Round(benchmark::State& state) {
-    SetSupplyLevels();
-    TempWorkDir dir;
-    auto device = PluginDevice();
-    device->InitSetting(qz::bench::ModeSettings(static_cast<int>(state.range(0))));
-    for (auto _ : state) benchmark::DoNotOptimize(device->process(0, false));
-}
-BENCHMARK(BM_Round)->ArgName("mode")->Arg(2)->Arg(1);
-
-// The lines one round of a device in `mode` writes, each with its line end.
-std::vector<std::string> RoundLines(int mode) {
-    SetSupplyLevels();
-    TempWorkDir dir;
-    auto device = PluginDevice();
-    device->InitSetting(qz::bench::ModeSettings(mode));
+// The lines one round of `device` writes, each with its line end.
+std::vector<std::string> RoundLines(VQTDIDevice& device) {
     qz::test::CoutCapture capture;
-    device->process(0, false);
+    device.process(0, false);
     std::vector<std::string> lines;
     for (const std::string& line : capture.Lines()) lines.push_back(line + "\n");
     return lines;
 }
 
-// The same bytes with the same number of write(2) calls, and the record.
-void BM_RoundFloor(benchmark::State& state) {
-    const std::vector<std::string> lines = RoundLines(static_cast<int>(state.range(0)));
-    unsigned char source[14] = {17, 0, 0, 0, 1, 0, 1, 0xea, 7, 12, 21, 9, 30, 0};
-    unsigned char record[14];
-    for (auto _ : state) {
-        for (const std::string& line : lines) {
-            benchmark::DoNotOptimize(write(STDOUT_FILENO, line.data(), line.size()));
+// The plug-in's device and the required-work device of one mode, after a
+// check that both write the same bytes.
+struct RoundDevices {
+    explicit RoundDevices(int mode) : required(mode) {
+        SetSupplyLevels();
+        ours = PluginDevice();
+        ours->InitSetting(qz::bench::ModeSettings(mode));
+        required.Init(std::weak_ptr<VQTController>(), kDataId, Json::Value());
+        lines = RoundLines(*ours);
+        if (RoundLines(required) != lines) {
+            throw std::runtime_error("the required-work round writes other lines");
         }
-        std::memcpy(record, source, sizeof record);
-        benchmark::DoNotOptimize(record);
-        benchmark::ClobberMemory();
     }
-    state.counters["writes"] = static_cast<double>(lines.size());
-}
-BENCHMARK(BM_RoundFloor)->ArgName("mode")->Arg(2)->Arg(1);
+    TempWorkDir dir;
+    std::unique_ptr<VQTDIDevice> ours;
+    qz::bench::RequiredWorkDevice required;
+    std::vector<std::string> lines;
+};
 
-// The same lines handed to std::cout's buffer and flushed one by one: the
-// least a line costs on the stream path the plug-in must keep.
-void BM_RoundStreamFloor(benchmark::State& state) {
-    const std::vector<std::string> lines = RoundLines(static_cast<int>(state.range(0)));
-    std::streambuf* out = std::cout.rdbuf();
-    unsigned char source[14] = {17, 0, 0, 0, 1, 0, 1, 0xea, 7, 12, 21, 9, 30, 0};
-    unsigned char record[14];
-    for (auto _ : state) {
-        for (const std::string& line : lines) {
-            out->sputn(line.data(), static_cast<std::streamsize>(line.size()));
-            out->pubsync();
-        }
-        std::memcpy(record, source, sizeof record);
-        benchmark::DoNotOptimize(record);
-        benchmark::ClobberMemory();
+Side WarmRound(VQTDIDevice& device) {
+    return Timed([&device] { benchmark::DoNotOptimize(device.process(0, false)); });
+}
+
+// Each round alone after the caches were thrashed; the walk is not timed.
+Side ColdRound(VQTDIDevice& device) {
+    Side side{[&device](int count) {
+                  double timed = 0;
+                  for (int i = 0; i < count; ++i) {
+                      qz::bench::ThrashCaches();
+                      const double start = qz::bench::NowNs();
+                      benchmark::DoNotOptimize(device.process(0, false));
+                      timed += qz::bench::NowNs() - start;
+                  }
+                  return timed;
+              },
+              1, 1};
+    return side;
+}
+
+void RegisterRounds() {
+    for (int mode : {2, 1}) {
+        const std::string suffix = "/mode:" + std::to_string(mode);
+        RegisterFigure("round/warm" + suffix, [mode] {
+            RoundDevices devices(mode);
+            return RunPaired(WarmRound(*devices.ours), WarmRound(devices.required), options);
+        });
+        // The same bytes with one write(2) a line, and the record's copy.
+        RegisterFigure("round/warm_vs_write" + suffix, [mode] {
+            RoundDevices devices(mode);
+            const std::vector<std::string>& lines = devices.lines;
+            unsigned char source[14] = {17, 0, 0, 0, 1, 0, 1, 0xea, 7, 12, 21, 9, 30, 0};
+            unsigned char record[14];
+            const Side floor = Timed([&] {
+                for (const std::string& line : lines) {
+                    benchmark::DoNotOptimize(write(STDOUT_FILENO, line.data(), line.size()));
+                }
+                std::memcpy(record, source, sizeof record);
+                benchmark::DoNotOptimize(record);
+                benchmark::ClobberMemory();
+            });
+            return RunPaired(WarmRound(*devices.ours), floor, options);
+        });
+        RegisterFigure("round/cold" + suffix, [mode] {
+            RoundDevices devices(mode);
+            return RunPaired(ColdRound(*devices.ours), ColdRound(devices.required), options);
+        });
     }
 }
-BENCHMARK(BM_RoundStreamFloor)->ArgName("mode")->Arg(2)->Arg(1);
 
-// ---- 2. InitSetting with a threshold file, mode 1 ----------------------------
+// ---- 2. InitSetting with a threshold file, mode 1 ------------------------------
 
 enum Format { kIni = 0, kYaml = 1 };
+const char* const kFormatNames[] = {"ini", "yaml"};
 
-std::string WriteRuleFile(const TempWorkDir& dir, int format, int rules) {
+// Writes a file of `rules` rules, half AI and half ALARM, for the device
+// with `data_id` in the working directory; returns its path.
+std::string WriteRuleFile(const TempWorkDir& dir, int format, int rules, unsigned data_id) {
     const int ai = rules / 2;
     const int alarm = rules - ai;
+    const std::string name = "ini/" + std::to_string(data_id) + (format == kIni ? ".ini" : ".yaml");
+    dir.Write(name,
+              format == kIni ? qz::bench::IniRules(ai, alarm) : qz::bench::YamlRules(ai, alarm));
+    return dir.Path() + "/" + name;
+}
+
+// InitSetting of a new device of `data_id`; creating and deleting the
+// device is not timed.
+Side InitSetting(unsigned data_id, double units) {
+    return Side{[data_id](int count) {
+                    const Json::Value settings = qz::bench::ModeSettings(1);
+                    double timed = 0;
+                    for (int i = 0; i < count; ++i) {
+                        auto device = PluginDevice(data_id);
+                        const double start = qz::bench::NowNs();
+                        benchmark::DoNotOptimize(device->InitSetting(settings));
+                        timed += qz::bench::NowNs() - start;
+                    }
+                    return timed;
+                },
+                units};
+}
+
+Side ReaderAlone(int format, const std::string& path) {
     if (format == kIni) {
-        dir.Write("ini/17.ini", qz::bench::IniRules(ai, alarm));
-        return dir.Path() + "/ini/17.ini";
-    }
-    dir.Write("ini/17.yaml", qz::bench::YamlRules(ai, alarm));
-    return dir.Path() + "/ini/17.yaml";
-}
-
-void BM_InitSetting(benchmark::State& state) {
-    const int rules = static_cast<int>(state.range(1));
-    TempWorkDir dir;
-    WriteRuleFile(dir, static_cast<int>(state.range(0)), rules);
-    const Json::Value settings = qz::bench::ModeSettings(1);
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto device = PluginDevice();
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(device->InitSetting(settings));
-        state.PauseTiming();
-        device.reset();
-        state.ResumeTiming();
-    }
-    state.counters["rules"] = rules;
-}
-
-void BM_ReaderAlone(benchmark::State& state) {
-    const int format = static_cast<int>(state.range(0));
-    const int rules = static_cast<int>(state.range(1));
-    TempWorkDir dir;
-    const std::string path = WriteRuleFile(dir, format, rules);
-    for (auto _ : state) {
-        if (format == kIni) {
+        return Timed([path] {
             boost::property_tree::ptree tree;
             boost::property_tree::ini_parser::read_ini(path, tree);
             benchmark::DoNotOptimize(tree);
-        } else {
-            YAML::Node document = YAML::LoadFile(path);
-            benchmark::DoNotOptimize(document);
-        }
+        });
     }
-    state.counters["rules"] = rules;
+    return Timed([path] {
+        YAML::Node document = YAML::LoadFile(path);
+        benchmark::DoNotOptimize(document);
+    });
 }
 
-void RuleFileArgs(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"yaml", "rules"});
+void RegisterInitSetting() {
     for (int format : {kIni, kYaml}) {
-        for (int rules : {10, 1000, 10000}) b->Args({format, rules});
+        const std::string prefix = std::string("init_setting/") + kFormatNames[format];
+        for (int rules : {1000, 10000}) {
+            RegisterFigure(prefix + "/rules:" + std::to_string(rules), [format, rules] {
+                TempWorkDir dir;
+                const std::string path = WriteRuleFile(dir, format, rules, kDataId);
+                return RunPaired(InitSetting(kDataId, 1), ReaderAlone(format, path), options);
+            });
+        }
+        // Time per rule at 10,000 rules against that at 1,000.
+        RegisterFigure(prefix + "/growth", [format] {
+            TempWorkDir dir;
+            WriteRuleFile(dir, format, 1000, 10);
+            WriteRuleFile(dir, format, 10000, 11);
+            return RunPaired(InitSetting(11, 10000), InitSetting(10, 1000), options);
+        });
     }
-    b->Unit(benchmark::kMicrosecond);
 }
-BENCHMARK(BM_InitSetting)->Apply(RuleFileArgs);
-BENCHMARK(BM_ReaderAlone)->Apply(RuleFileArgs);
 
-// ---- 3. Mode 5: four bands of 1,000 signals --------------------------------
+// ---- 3. Mode 5: four bands of 1,000 signals ------------------------------------
 
 constexpr int kSignals = 1000;
 constexpr int kRules = 1000;
@@ -183,18 +254,16 @@ std::unique_ptr<BenchDevice> EngineDevice(const Json::Value& settings,
     return device;
 }
 
-std::size_t BandEntries(BenchDevice& device) {
+double BandEntries(BenchDevice& device) {
     std::size_t entries = 0;
     for (BandMap* band : device.Bands()) entries += band->size();
-    return entries;
+    return static_cast<double>(entries);
 }
 
-void BM_BandRound(benchmark::State& state) {
-    auto device = EngineDevice(qz::bench::BandSettings(kSignals));
-    for (auto _ : state) device->RoundDone();
-    state.counters["entries"] = static_cast<double>(BandEntries(*device));
+// A round of the engine, per entry of its tables.
+Side EngineRound(BenchDevice& device, double entries) {
+    return Timed([&device] { device.RoundDone(); }, entries);
 }
-BENCHMARK(BM_BandRound)->Unit(benchmark::kMicrosecond);
 
 bool NextBandState(bool active, bool upper, float value, float threshold, float recovery) {
     if (!active) return upper ? value >= threshold : value <= threshold;
@@ -202,26 +271,26 @@ bool NextBandState(bool active, bool upper, float value, float threshold, float 
 }
 
 // The bare walk: the lookup of the current value and the comparison.
-void BM_BandWalk(benchmark::State& state) {
-    auto device = EngineDevice(qz::bench::BandSettings(kSignals));
-    const Json::Value& values = device->Values();
-    for (auto _ : state) {
-        for (int b = 0; b < 4; ++b) {
-            const bool upper = b < 2;
-            for (auto& [name, entry] : *device->Bands()[b]) {
-                const Json::Value* current = values.find(name.data(), name.data() + name.size());
-                if (current == nullptr || !current->isNumeric()) continue;
-                bool& active = std::get<kBandActive>(entry);
-                active =
-                    NextBandState(active, upper, current->asFloat(),
-                                  std::get<kBandThreshold>(entry), std::get<kBandRecovery>(entry));
-                benchmark::DoNotOptimize(active);
+Side BandWalk(BenchDevice& device) {
+    return Timed(
+        [&device] {
+            const Json::Value& values = device.Values();
+            for (int b = 0; b < 4; ++b) {
+                const bool upper = b < 2;
+                for (auto& [name, entry] : *device.Bands()[b]) {
+                    const Json::Value* current =
+                        values.find(name.data(), name.data() + name.size());
+                    if (current == nullptr || !current->isNumeric()) continue;
+                    bool& active = std::get<kBandActive>(entry);
+                    active = NextBandState(active, upper, current->asFloat(),
+                                           std::get<kBandThreshold>(entry),
+                                           std::get<kBandRecovery>(entry));
+                    benchmark::DoNotOptimize(active);
+                }
             }
-        }
-    }
-    state.counters["entries"] = static_cast<double>(BandEntries(*device));
+        },
+        BandEntries(device));
 }
-BENCHMARK(BM_BandWalk)->Unit(benchmark::kMicrosecond);
 
 std::size_t NumberText(float value, char* out) {
     return static_cast<std::size_t>(
@@ -232,73 +301,70 @@ std::size_t NumberText(float value, char* out) {
 
 // The steps a band entry needs: the walk, the text of the value (and of
 // the threshold with the description while in alarm) and the host call.
-void BM_BandRequiredSteps(benchmark::State& state) {
-    auto device = EngineDevice(qz::bench::BandSettings(kSignals));
-    const Json::Value& values = device->Values();
-    VQTVDevice& host = *device;
-    for (auto _ : state) {
-        for (int b = 0; b < 4; ++b) {
-            const bool upper = b < 2;
-            for (auto& [name, entry] : *device->Bands()[b]) {
-                const Json::Value* current = values.find(name.data(), name.data() + name.size());
-                if (current == nullptr || !current->isNumeric()) continue;
-                const float value = current->asFloat();
-                const float threshold = std::get<kBandThreshold>(entry);
-                bool& active = std::get<kBandActive>(entry);
-                active =
-                    NextBandState(active, upper, value, threshold, std::get<kBandRecovery>(entry));
-                char buffer[32];
-                const std::string value_text(buffer, NumberText(value, buffer));
-                std::string description;
-                if (active) {
-                    const std::size_t length = NumberText(threshold, buffer);
-                    description.reserve(48);
-                    description.append("当前值").append(value_text);
-                    description.append(upper ? "高于阈值:" : "低于阈值:").append(buffer, length);
+Side BandRequiredSteps(BenchDevice& device) {
+    return Timed(
+        [&device] {
+            const Json::Value& values = device.Values();
+            VQTVDevice& host = device;
+            for (int b = 0; b < 4; ++b) {
+                const bool upper = b < 2;
+                for (auto& [name, entry] : *device.Bands()[b]) {
+                    const Json::Value* current =
+                        values.find(name.data(), name.data() + name.size());
+                    if (current == nullptr || !current->isNumeric()) continue;
+                    const float value = current->asFloat();
+                    const float threshold = std::get<kBandThreshold>(entry);
+                    bool& active = std::get<kBandActive>(entry);
+                    active = NextBandState(active, upper, value, threshold,
+                                           std::get<kBandRecovery>(entry));
+                    char buffer[32];
+                    const std::string value_text(buffer, NumberText(value, buffer));
+                    std::string description;
+                    if (active) {
+                        const std::size_t length = NumberText(threshold, buffer);
+                        description.reserve(48);
+                        description.append("当前值").append(value_text);
+                        description.append(upper ? "高于阈值:" : "低于阈值:")
+                            .append(buffer, length);
+                    }
+                    host.CheckThresholdBool(std::get<kBandLevel>(entry), name,
+                                            std::get<kBandAlarmId>(entry), value_text, description,
+                                            active, 1);
                 }
-                host.CheckThresholdBool(std::get<kBandLevel>(entry), name,
-                                        std::get<kBandAlarmId>(entry), value_text, description,
-                                        active, 1);
             }
-        }
-    }
-    state.counters["entries"] = static_cast<double>(BandEntries(*device));
+        },
+        BandEntries(device));
 }
-BENCHMARK(BM_BandRequiredSteps)->Unit(benchmark::kMicrosecond);
 
-// ---- 4. Mode 1 with 1,000 AI rules, mode 3 with 1,000 ALARM rules ----------
+// ---- 4. Mode 1 with 1,000 AI rules, mode 3 with 1,000 ALARM rules --------------
 
-void BM_AiRound(benchmark::State& state) {
-    auto device = EngineDevice(qz::bench::ModeSettings(1), qz::bench::IniRules(kRules, 1));
-    for (auto _ : state) device->RoundDone();
-    state.counters["entries"] = static_cast<double>(device->Ai().size());
+std::unique_ptr<BenchDevice> AiDevice() {
+    return EngineDevice(qz::bench::ModeSettings(1), qz::bench::IniRules(kRules, 1));
 }
-BENCHMARK(BM_AiRound)->Unit(benchmark::kMicrosecond);
 
 // The lookup, the host's threshold check with a prebuilt check id, and the
 // change-of-value lookup.
-void BM_AiRequiredSteps(benchmark::State& state) {
-    auto device = EngineDevice(qz::bench::ModeSettings(1), qz::bench::IniRules(kRules, 1));
-    std::vector<std::string> check_ids;
-    for (const auto& [data_name, rule] : device->Ai()) check_ids.push_back(CheckIdOf(rule.first));
-    const Json::Value& values = device->Values();
-    VQTVDevice& host = *device;
-    for (auto _ : state) {
-        std::size_t i = 0;
-        for (const auto& [data_name, rule] : device->Ai()) {
-            const std::string& check_id = check_ids[i++];
-            const Json::Value* current =
-                values.find(data_name.data(), data_name.data() + data_name.size());
-            if (current == nullptr || !current->isNumeric()) continue;
-            host.CheckThreshold(check_id, rule.second, current->asFloat(), 1);
-            benchmark::DoNotOptimize(device->Bao().find(rule.first));
-            benchmark::DoNotOptimize(device->Bao().find(check_id));
-        }
-        device->Queued().clear();
-    }
-    state.counters["entries"] = static_cast<double>(device->Ai().size());
+Side AiRequiredSteps(BenchDevice& device) {
+    auto check_ids = std::make_shared<std::vector<std::string>>();
+    for (const auto& [data_name, rule] : device.Ai()) check_ids->push_back(CheckIdOf(rule.first));
+    return Timed(
+        [&device, check_ids] {
+            const Json::Value& values = device.Values();
+            VQTVDevice& host = device;
+            std::size_t i = 0;
+            for (const auto& [data_name, rule] : device.Ai()) {
+                const std::string& check_id = (*check_ids)[i++];
+                const Json::Value* current =
+                    values.find(data_name.data(), data_name.data() + data_name.size());
+                if (current == nullptr || !current->isNumeric()) continue;
+                host.CheckThreshold(check_id, rule.second, current->asFloat(), 1);
+                benchmark::DoNotOptimize(device.Bao().find(rule.first));
+                benchmark::DoNotOptimize(device.Bao().find(check_id));
+            }
+            device.Queued().clear();
+        },
+        static_cast<double>(device.Ai().size()));
 }
-BENCHMARK(BM_AiRequiredSteps)->Unit(benchmark::kMicrosecond);
 
 std::unique_ptr<BenchDevice> AlarmDevice() {
     std::string ini = "[ALARM]\n";
@@ -308,83 +374,138 @@ std::unique_ptr<BenchDevice> AlarmDevice() {
     return EngineDevice(qz::bench::MobileSettings(kRules), ini, qz::bench::HostTables(kRules));
 }
 
-void BM_AlarmRound(benchmark::State& state) {
-    auto device = AlarmDevice();
-    for (auto _ : state) device->RoundDone();
-    state.counters["entries"] = static_cast<double>(device->Alarms().size());
-}
-BENCHMARK(BM_AlarmRound)->Unit(benchmark::kMicrosecond);
-
 // The lookups, the rule's log line written in one write(2), the comparison,
 // the description and the host's two-state check; the rule texts are split
 // once beforehand.
-void BM_AlarmRequiredSteps(benchmark::State& state) {
-    auto device = AlarmDevice();
+Side AlarmRequiredSteps(BenchDevice& device) {
     struct Rule {
         std::string data_name;
         std::string alarm_id;
         std::string word;
     };
-    std::vector<Rule> rules;
-    for (const auto& [key, rule] : device->Alarms()) {
+    auto rules = std::make_shared<std::vector<Rule>>();
+    for (const auto& [key, rule] : device.Alarms()) {
         const std::size_t comma = rule.find(',');
-        rules.push_back(
+        rules->push_back(
             {key.substr(0, key.find('_')), rule.substr(0, comma), rule.substr(comma + 1)});
     }
-    const Json::Value& values = device->Values();
-    VQTVDevice& host = *device;
-    for (auto _ : state) {
-        for (const Rule& rule : rules) {
-            const int level = device->Levels().find(rule.alarm_id)->second;
-            const float threshold = device->Thresholds().find(rule.alarm_id)->second;
-            const Json::Value* current =
-                values.find(rule.data_name.data(), rule.data_name.data() + rule.data_name.size());
-            const double value = current->asDouble();
-            char number[32];
-            const std::size_t number_length =
-                static_cast<std::size_t>(std::to_chars(number, number + 32, value).ptr - number);
-            char line[256];
-            std::size_t n = 0;
-            auto put = [&](std::string_view text) {
-                std::memcpy(line + n, text.data(), text.size());
-                n += text.size();
-            };
-            put("dataName:");
-            put(rule.data_name);
-            put(" alarmId:");
-            put(rule.alarm_id);
-            put(" alarmComp:");
-            put(rule.word);
-            put(" level:");
-            n = static_cast<std::size_t>(std::to_chars(line + n, line + 256, level).ptr - line);
-            put(" realvalue:");
-            put(std::string_view(number, number_length));
-            put(" vs ");
-            n = static_cast<std::size_t>(std::to_chars(line + n, line + 256,
-                                                       static_cast<double>(threshold),
-                                                       std::chars_format::general, 6)
-                                             .ptr -
-                                         line);
-            put("\n");
-            benchmark::DoNotOptimize(write(STDOUT_FILENO, line, n));
-            std::string description = device->Descriptions().find(rule.alarm_id)->second;
-            description.append(number, number_length);
-            const bool active = value > static_cast<double>(threshold);
-            host.CheckThresholdBool(level, rule.alarm_id, rule.alarm_id,
-                                    device->Names().find(rule.alarm_id)->second, description,
-                                    active, 1);
+    return Timed(
+        [&device, rules] {
+            const Json::Value& values = device.Values();
+            VQTVDevice& host = device;
+            for (const Rule& rule : *rules) {
+                const int level = device.Levels().find(rule.alarm_id)->second;
+                const float threshold = device.Thresholds().find(rule.alarm_id)->second;
+                const Json::Value* current = values.find(
+                    rule.data_name.data(), rule.data_name.data() + rule.data_name.size());
+                const double value = current->asDouble();
+                char number[32];
+                const std::size_t number_length = static_cast<std::size_t>(
+                    std::to_chars(number, number + 32, value).ptr - number);
+                char line[256];
+                std::size_t n = 0;
+                auto put = [&](std::string_view text) {
+                    std::memcpy(line + n, text.data(), text.size());
+                    n += text.size();
+                };
+                put("dataName:");
+                put(rule.data_name);
+                put(" alarmId:");
+                put(rule.alarm_id);
+                put(" alarmComp:");
+                put(rule.word);
+                put(" level:");
+                n = static_cast<std::size_t>(std::to_chars(line + n, line + 256, level).ptr - line);
+                put(" realvalue:");
+                put(std::string_view(number, number_length));
+                put(" vs ");
+                n = static_cast<std::size_t>(std::to_chars(line + n, line + 256,
+                                                           static_cast<double>(threshold),
+                                                           std::chars_format::general, 6)
+                                                 .ptr -
+                                             line);
+                put("\n");
+                benchmark::DoNotOptimize(write(STDOUT_FILENO, line, n));
+                std::string description = device.Descriptions().find(rule.alarm_id)->second;
+                description.append(number, number_length);
+                const bool active = value > static_cast<double>(threshold);
+                host.CheckThresholdBool(level, rule.alarm_id, rule.alarm_id,
+                                        device.Names().find(rule.alarm_id)->second, description,
+                                        active, 1);
+            }
+        },
+        static_cast<double>(rules->size()));
+}
+
+void RegisterRuleRounds() {
+    RegisterFigure("band_entry/required_steps", [] {
+        auto ours = EngineDevice(qz::bench::BandSettings(kSignals));
+        auto floor = EngineDevice(qz::bench::BandSettings(kSignals));
+        return RunPaired(EngineRound(*ours, BandEntries(*ours)), BandRequiredSteps(*floor),
+                         options);
+    });
+    RegisterFigure("band_entry/bare_walk", [] {
+        auto ours = EngineDevice(qz::bench::BandSettings(kSignals));
+        auto floor = EngineDevice(qz::bench::BandSettings(kSignals));
+        return RunPaired(EngineRound(*ours, BandEntries(*ours)), BandWalk(*floor), options);
+    });
+    RegisterFigure("ai_rule/required_steps", [] {
+        auto ours = AiDevice();
+        auto floor = AiDevice();
+        return RunPaired(EngineRound(*ours, static_cast<double>(ours->Ai().size())),
+                         AiRequiredSteps(*floor), options);
+    });
+    RegisterFigure("alarm_rule/required_steps", [] {
+        auto ours = AlarmDevice();
+        auto floor = AlarmDevice();
+        return RunPaired(EngineRound(*ours, static_cast<double>(ours->Alarms().size())),
+                         AlarmRequiredSteps(*floor), options);
+    });
+}
+
+// Points standard output at `path`, emptied between pairs so that it stays
+// small; writes still take a regular file's path.
+void StdoutToFile(const std::string& path) {
+    std::fflush(stdout);
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+    if (file < 0 || dup2(file, STDOUT_FILENO) < 0) {
+        throw std::runtime_error("cannot point standard output at " + path);
+    }
+    close(file);
+    options.between_pairs = [] { benchmark::DoNotOptimize(ftruncate(STDOUT_FILENO, 0)); };
+}
+
+// Takes the flags "--name=value" of this program out of argv.
+std::string TakeFlag(int& argc, char** argv, std::string_view name, std::string fallback) {
+    const std::string prefix = "--" + std::string(name) + "=";
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]).substr(0, prefix.size()) == prefix) {
+            std::string value = argv[i] + prefix.size();
+            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+            --argc;
+            return value;
         }
     }
-    state.counters["entries"] = static_cast<double>(rules.size());
+    return fallback;
 }
-BENCHMARK(BM_AlarmRequiredSteps)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    qz::bench::RedirectStdoutToNull();
+    options.seconds = std::atof(TakeFlag(argc, argv, "pair_seconds", "2").c_str());
+    const std::string stdout_path = TakeFlag(argc, argv, "stdout", "");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (stdout_path.empty()) {
+        qz::bench::RedirectStdoutToNull();
+    } else {
+        StdoutToFile(stdout_path);
+    }
+    benchmark::AddCustomContext("pinned_to_one_core", qz::bench::PinToCurrentCore() ? "yes" : "no");
+    benchmark::AddCustomContext("stdout", stdout_path.empty() ? "/dev/null" : stdout_path);
+    RegisterRounds();
+    RegisterInitSetting();
+    RegisterRuleRounds();
     benchmark::ConsoleReporter console;
     console.SetOutputStream(&std::cerr);
     console.SetErrorStream(&std::cerr);

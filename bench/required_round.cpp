@@ -1,0 +1,101 @@
+#include "bench/required_round.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+
+#include "drivers/qz_ac_pdu/qz_ac_pdu.h"
+
+namespace qz::bench {
+
+namespace {
+
+// Julian day number of 1970-01-01, the date type's own day count.
+constexpr std::int64_t kEpochDay = 2440588;
+constexpr std::int64_t kSecondsPerDay = 86400;
+
+template <std::size_t N>
+char* Put(char* out, const char (&text)[N]) {
+    std::memcpy(out, text, N - 1);
+    return out + N - 1;
+}
+
+template <typename Number>
+char* PutNumber(char* out, Number value) {
+    return std::to_chars(out, out + 16, value).ptr;
+}
+
+void WriteLine(const char* line, const char* end) {
+    std::cout.write(line, end - line);
+    std::cout.flush();
+}
+
+// All three labels have the same length, so each is one fixed-size copy.
+constexpr char kLabels[3][25] = {
+    "QZ_AC_PDU::process di1_:", "QZ_AC_PDU::process di2_:", "QZ_AC_PDU::process di3_:"};
+constexpr int kChannels[3] = {1, 2, 3};
+constexpr std::uint8_t kAlarmLevels[3] = {0, 0, 0};
+constexpr std::size_t kStatusOffset = 4;
+constexpr std::size_t kStampOffset = 7;
+
+}  // namespace
+
+boost::posix_time::ptime LocalTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local;
+    localtime_r(&now, &local);
+    const std::int64_t seconds = std::int64_t{now} + local.tm_gmtoff;
+    std::int64_t days = seconds / kSecondsPerDay;
+    std::int64_t rest = seconds % kSecondsPerDay;
+    if (rest < 0) {
+        rest += kSecondsPerDay;
+        --days;
+    }
+    using Date = boost::gregorian::date;
+    return boost::posix_time::ptime(Date(static_cast<Date::date_int_type>(days + kEpochDay)),
+                                    boost::posix_time::seconds(static_cast<long>(rest)));
+}
+
+RequiredWorkDevice::RequiredWorkDevice(int mode) : mode_(mode) {}
+
+unsigned char RequiredWorkDevice::process(char, bool) {
+    char line[64];
+    for (int i = 0; i < 3; ++i) {
+        const auto level = static_cast<std::uint8_t>(VQTVDevice::ReadDi(kChannels[i]));
+        const std::uint8_t status = level == kAlarmLevels[i] ? 0 : 1;
+        record_[kStatusOffset + i] = status;
+        char* end = Put(line, kLabels[i]);
+        end = PutNumber(end, kChannels[i]);
+        end = Put(end, " read_value:");
+        end = PutNumber(end, unsigned{level});
+        end = Put(end, " mode:");
+        end = PutNumber(end, unsigned{kAlarmLevels[i]});
+        end = Put(end, " value:");
+        end = PutNumber(end, unsigned{status});
+        end = Put(end, "\n");
+        WriteLine(line, end);
+    }
+    const boost::posix_time::ptime now = LocalTimeNow();
+    const ttime_t stamp = get_ttime(now);
+    data_ready_ = true;
+    update_time_ = now;
+    std::memcpy(record_ + kStampOffset, &stamp, sizeof stamp);
+    VQTVDevice::SendSP(kQzAcPduTypeId, record_, sizeof record_, false);
+    VQTVDevice::Reset();
+    if (mode_ == 1) {
+        for (int i = 0; i < 3; ++i) {
+            CheckThresholdBool(1, alarm_ids_[i], alarm_ids_[i], alarm_text_, alarm_names_[i],
+                               record_[kStatusOffset + i] == 0, check_seq_++);
+        }
+    }
+    char* end = PutNumber(Put(line, "rvSize is "), rule_values_.size());
+    WriteLine(line, Put(end, "\n"));
+    DoBatchCheckThreshold(rule_values_);
+    SaveDeviceHistory(record_, sizeof record_);
+    rule_values_.clear();
+    return 0;
+}
+
+}  // namespace qz::bench
