@@ -1,7 +1,9 @@
 // Heap held by one device of the loaded plug-in, and per loaded rule of each
 // kind, as the C library's allocator accounts it (chunk overhead included,
-// the allocation counter's own header taken out). Run on the target or under
-// its emulator; prints "<figure> <bytes> <blocks>" lines.
+// the allocation counter's own header taken out): right after InitSetting,
+// and at steady state after kRounds poll rounds, which keep what the rules'
+// lookups add. Run on the target or under its emulator; prints
+// "<figure> <bytes> <blocks>" lines.
 
 #include <malloc.h>
 
@@ -73,12 +75,18 @@ struct RuleKind {
     int entries;
 };
 
-double PerRule(const RuleKind& kind, long* blocks) {
+constexpr int kRounds = 100;
+
+// Per entry, after InitSetting and `rounds` rounds.
+double PerRule(const RuleKind& kind, int rounds, long* blocks) {
     auto held = [&](const Json::Value& settings, const std::string& ini) {
         TempWorkDir dir;
         if (!ini.empty()) dir.Write("ini/17.ini", ini);
         auto device = NewDevice(kind.host_config);
-        return Measure([&] { device->InitSetting(settings); });
+        return Measure([&] {
+            device->InitSetting(settings);
+            for (int i = 0; i < rounds; ++i) device->process(0, false);
+        });
     };
     const Held base = held(kind.base_settings, kind.base_ini);
     const Held loaded = held(kind.settings, kind.ini);
@@ -115,6 +123,13 @@ int main() {
         std::fprintf(out, "device_after_init_setting %ld %ld\n", whole.bytes, whole.blocks);
         const Held round = Measure([&] { device->process(0, false); });
         std::fprintf(out, "device_first_round %ld %ld\n", round.bytes, round.blocks);
+        device.reset();
+        const Held steady = Measure([&] {
+            device = NewDevice();
+            device->InitSetting(settings);
+            for (int i = 0; i < kRounds; ++i) device->process(0, false);
+        });
+        std::fprintf(out, "device_steady %ld %ld\n", steady.bytes, steady.blocks);
     }
 
     constexpr int kEntries = 1000;
@@ -132,10 +147,12 @@ int main() {
          std::string(), std::string(), Json::Value(), 4 * kEntries},
     };
     for (const RuleKind& kind : kinds) {
-        long blocks = 0;
-        const double bytes = PerRule(kind, &blocks);
-        std::fprintf(out, "%s %.1f %.2f\n", kind.name, bytes,
-                     static_cast<double>(blocks) / kind.entries);
+        for (const int rounds : {0, kRounds}) {
+            long blocks = 0;
+            const double bytes = PerRule(kind, rounds, &blocks);
+            std::fprintf(out, "%s%s %.1f %.2f\n", kind.name, rounds == 0 ? "" : "_steady", bytes,
+                         static_cast<double>(blocks) / kind.entries);
+        }
     }
     std::fprintf(out, "counter_overhead %ld 0\n", overhead);
     return 0;
