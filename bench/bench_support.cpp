@@ -7,16 +7,18 @@
 
 namespace qz::bench {
 
-std::FILE* RedirectStdoutToNull() {
+std::FILE* RedirectStdout(const std::string& path) {
     std::fflush(stdout);
     const int original = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    if (original < 0 || null < 0 || dup2(null, STDOUT_FILENO) < 0) {
-        throw std::runtime_error("cannot point standard output at /dev/null");
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+    if (original < 0 || file < 0 || dup2(file, STDOUT_FILENO) < 0) {
+        throw std::runtime_error("cannot point standard output at " + path);
     }
-    close(null);
+    close(file);
     return fdopen(original, "w");
 }
+
+std::FILE* RedirectStdoutToNull() { return RedirectStdout("/dev/null"); }
 
 namespace {
 

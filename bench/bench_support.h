@@ -16,6 +16,8 @@ namespace qz::bench {
 // what they cost when the controller's output goes to a file. Returns a
 // stream on the original standard output for the program's own results.
 std::FILE* RedirectStdoutToNull();
+// The same with a file at `path`, emptied first and written at its end.
+std::FILE* RedirectStdout(const std::string& path);
 
 std::string DataName(int index);    // "ua00042"
 std::string SignalId(int index);    // "040600000042"

@@ -6,7 +6,6 @@
 //
 //   qz_bench [--pair_seconds=<s>] [--stdout=<file>] [Google Benchmark flags]
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -463,15 +462,9 @@ void RegisterRuleRounds() {
     });
 }
 
-// Points standard output at `path`, emptied between pairs so that it stays
+// Empties the file on standard output between pairs, so that it stays
 // small; writes still take a regular file's path.
-void StdoutToFile(const std::string& path) {
-    std::fflush(stdout);
-    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
-    if (file < 0 || dup2(file, STDOUT_FILENO) < 0) {
-        throw std::runtime_error("cannot point standard output at " + path);
-    }
-    close(file);
+void TruncateStdoutBetweenPairs() {
     options.between_pairs = [] { benchmark::DoNotOptimize(ftruncate(STDOUT_FILENO, 0)); };
 }
 
@@ -499,7 +492,8 @@ int main(int argc, char** argv) {
     if (stdout_path.empty()) {
         qz::bench::RedirectStdoutToNull();
     } else {
-        StdoutToFile(stdout_path);
+        qz::bench::RedirectStdout(stdout_path);
+        TruncateStdoutBetweenPairs();
     }
     benchmark::AddCustomContext("pinned_to_one_core", qz::bench::PinToCurrentCore() ? "yes" : "no");
     benchmark::AddCustomContext("stdout", stdout_path.empty() ? "/dev/null" : stdout_path);
