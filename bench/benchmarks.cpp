@@ -6,6 +6,7 @@
 //
 //   qz_bench [--pair_seconds=<s>] [--stdout=<file>] [Google Benchmark flags]
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -99,7 +100,7 @@ std::vector<std::string> RoundLines(VQTDIDevice& device) {
 }
 
 // The plug-in's device and the required-work device of one mode, after a
-// check that both write the same bytes.
+// check that both write the same lines and take the same local time.
 struct RoundDevices {
     explicit RoundDevices(int mode) : required(mode) {
         SetSupplyLevels();
@@ -109,6 +110,11 @@ struct RoundDevices {
         lines = RoundLines(*ours);
         if (RoundLines(required) != lines) {
             throw std::runtime_error("the required-work round writes other lines");
+        }
+        const boost::posix_time::ptime before = boost::posix_time::second_clock::local_time();
+        const boost::posix_time::ptime local = qz::bench::LocalTimeNow();
+        if (local != before && local != boost::posix_time::second_clock::local_time()) {
+            throw std::runtime_error("the required-work round takes another local time");
         }
     }
     TempWorkDir dir;
@@ -462,10 +468,16 @@ void RegisterRuleRounds() {
     });
 }
 
-// Empties the file on standard output between pairs, so that it stays
-// small; writes still take a regular file's path.
-void TruncateStdoutBetweenPairs() {
-    options.between_pairs = [] { benchmark::DoNotOptimize(ftruncate(STDOUT_FILENO, 0)); };
+// Empties the file on standard output between pairs once it passes 64 MB,
+// so that it stays small while nearly every pair appends to a growing file
+// as a controller's log does.
+void BoundStdoutFile() {
+    options.between_pairs = [] {
+        struct stat file;
+        if (fstat(STDOUT_FILENO, &file) == 0 && file.st_size > (off_t{64} << 20)) {
+            benchmark::DoNotOptimize(ftruncate(STDOUT_FILENO, 0));
+        }
+    };
 }
 
 // Takes the flags "--name=value" of this program out of argv.
@@ -493,7 +505,7 @@ int main(int argc, char** argv) {
         qz::bench::RedirectStdoutToNull();
     } else {
         qz::bench::RedirectStdout(stdout_path);
-        TruncateStdoutBetweenPairs();
+        BoundStdoutFile();
     }
     benchmark::AddCustomContext("pinned_to_one_core", qz::bench::PinToCurrentCore() ? "yes" : "no");
     benchmark::AddCustomContext("stdout", stdout_path.empty() ? "/dev/null" : stdout_path);
