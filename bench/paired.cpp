@@ -19,14 +19,18 @@ double NowNs() {
 
 namespace {
 
-// Repetitions that make a block of about `block_ns`, found by doubling.
+// Repetitions that make a block of about `block_ns`, found by doubling. The
+// count that first reaches half a block is timed twice more and the least
+// time taken, so that a preemption during one try does not shrink the
+// blocks.
 int BlockCount(const Side& side, double block_ns) {
     if (side.count > 0) return side.count;
     int count = 1;
     for (;;) {
         const double timed = side.run(count);
         if (timed >= block_ns / 2 || count >= (1 << 24)) {
-            const double per_repetition = timed / count;
+            const double least = std::min({timed, side.run(count), side.run(count)});
+            const double per_repetition = least / count;
             return std::max(1, static_cast<int>(block_ns / std::max(per_repetition, 1.0)));
         }
         count *= 2;
