@@ -38,7 +38,9 @@ void SetDiLevel(int channel, int level) {
 
 }  // namespace qz::bench
 
-ttime_t get_ttime(boost::posix_time::ptime time) { return qz::host::PackTimeStamp(time); }
+ttime_t get_ttime(boost::posix_time::ptime time) {
+    return qz::host::PackTimeStamp(time);
+}
 
 VQTVDevice::VQTVDevice()
     : threshold_seq_(0),
