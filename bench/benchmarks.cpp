@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -48,10 +47,9 @@ constexpr unsigned kDataId = 17;
 
 qz::bench::PairedOptions options;
 
-std::unique_ptr<VQTDIDevice> PluginDevice(unsigned data_id = kDataId,
-                                          const Json::Value& host_config = Json::Value()) {
+std::unique_ptr<VQTDIDevice> PluginDevice(unsigned data_id = kDataId) {
     std::unique_ptr<VQTDIDevice> device = PluginLibrary::Get().CreateDevice();
-    device->Init(std::weak_ptr<VQTController>(), data_id, host_config);
+    device->Init(std::weak_ptr<VQTController>(), data_id, Json::Value());
     return device;
 }
 
