@@ -1,4 +1,4 @@
-// The round's local time against Boost's second clock at the same instant,
+// The round's local time against Boost's own at the same instant,
 // over the whole 32-bit time range and in zones with whole, half-hour and
 // 45-minute offsets, with and without daylight-saving time.
 
@@ -57,6 +57,13 @@ long OffsetAt(std::time_t when) {
 ptime SecondClockAt(std::time_t when) {
     SetFakeTime(when);
     return boost::posix_time::second_clock::local_time();
+}
+
+// Boost's checked conversion of the C library's local time at `when`.
+ptime BoostFromTm(std::time_t when) {
+    std::tm local{};
+    if (localtime_r(&when, &local) == nullptr) ADD_FAILURE() << "no local time at " << when;
+    return boost::posix_time::ptime_from_tm(local);
 }
 
 struct ZoneCase {
@@ -118,24 +125,27 @@ protected:
     }
     void TearDown() override { UseRealTime(); }
 
-    // Both forms of the local time at `when` against the second clock's.
-    static void ExpectSameAsSecondClock(std::int64_t when, const char* label) {
+    // Both forms of the local time at `when` against Boost's. At -1, the
+    // error value of time(), a sanitizer's wrapper of time() leaves the
+    // clock's out-parameter unwritten, so the clock is not read there.
+    static void ExpectSameAsBoost(std::int64_t when, const char* label) {
         const auto t = static_cast<std::time_t>(when);
-        const ptime expected = SecondClockAt(t);
-        EXPECT_EQ(LocalTimeNow(), expected) << label << " at " << when;
-        EXPECT_EQ(LocalTimeAt(t), expected) << label << " at " << when;
+        EXPECT_EQ(LocalTimeAt(t), BoostFromTm(t)) << label << " at " << when;
+        if (when != -1) {
+            EXPECT_EQ(LocalTimeNow(), SecondClockAt(t)) << label << " at " << when;
+        }
     }
 
 private:
     ScopedZone zone_{GetParam().tz};
 };
 
-TEST_P(LocalTimeInZone, SameAsSecondClockAtCalendarEdges) {
+TEST_P(LocalTimeInZone, SameAsBoostAtCalendarEdges) {
     for (const Instant& instant : kInstants) {
         for (const std::int64_t delta : {-43200, -1, 0, 1, 43200}) {
             const std::int64_t when = instant.when + delta;
             if (when < kFirst || when > kLast) continue;
-            ExpectSameAsSecondClock(when, instant.name);
+            ExpectSameAsBoost(when, instant.name);
         }
     }
 }
