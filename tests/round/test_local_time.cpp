@@ -132,7 +132,8 @@ protected:
         const auto t = static_cast<std::time_t>(when);
         EXPECT_EQ(LocalTimeAt(t), BoostFromTm(t)) << label << " at " << when;
         if (when != -1) {
-            EXPECT_EQ(LocalTimeNow(), SecondClockAt(t)) << label << " at " << when;
+            const ptime clock = SecondClockAt(t);
+            EXPECT_EQ(LocalTimeNow(), clock) << label << " at " << when;
         }
     }
 
