@@ -16,6 +16,7 @@
 #include "unidata/alarm_rule_evaluation.h"
 #include "unidata/band_evaluation.h"
 #include "unidata/band_threshold_settings.h"
+#include "unidata/local_time.h"
 #include "unidata/log_line.h"
 #include "unidata/mobile_threshold_settings.h"
 #include "unidata/operator_mode.h"
@@ -61,7 +62,7 @@ public:
 
     // Ends every poll round.
     void RoundDone() override {
-        const boost::posix_time::ptime now = boost::posix_time::second_clock::local_time();
+        const boost::posix_time::ptime now = LocalTimeNow();
         const ttime_t stamp = get_ttime(now);
         {
             std::lock_guard<std::mutex> lock(record_mutex_);

@@ -8,6 +8,7 @@
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
+#include "unidata/local_time.h"
 #include "unidata/log_line.h"
 #include "unidata/settings_text.h"
 
@@ -109,8 +110,7 @@ unsigned char QZ_AC_PDU::process(char, bool) {
 float QZ_AC_PDU::Get_Value(unsigned int, const std::string& name) const {
     std::lock_guard<std::mutex> lock(record_mutex_);
     if (!data_ready_) throw std::out_of_range("数据未就绪");
-    const boost::posix_time::time_duration age =
-        boost::posix_time::second_clock::local_time() - update_time_;
+    const boost::posix_time::time_duration age = LocalTimeNow() - update_time_;
     const std::int64_t age_seconds = age.ticks() / age.ticks_per_second();
     if (age_seconds > kMaxDataAgeSeconds) throw std::out_of_range("数据已超时");
     for (const Input& input : kInputs) {
