@@ -6,6 +6,7 @@
 
 #include <json/writer.h>
 
+#include "unidata/format_general.h"
 #include "unidata/log_line.h"
 
 namespace {
