@@ -166,8 +166,8 @@ TEST_P(CheckAgreesWithEngine, OnTheRulesLoaded) {
     EXPECT_EQ(engine.counts, c.counts);
 }
 
-// Every case carries a threshold file and "thresholdSetting" in both forms'
-// reach, so that a side taking what its mode does not would differ.
+// Most cases give a threshold file and a "thresholdSetting" that their mode
+// takes nothing from, so that a side that took them would differ.
 constexpr const char* kIniRules =
     "[AI]\n"
     "ua=40F4F0101001,A相电压\n"
