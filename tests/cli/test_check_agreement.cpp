@@ -20,15 +20,8 @@
 #include "tests/support/hosted_device.h"
 #include "tests/support/work_dir.h"
 
+namespace qz::test {
 namespace {
-
-using qz::test::CoutCapture;
-using qz::test::HostRun;
-using qz::test::LinesStartingWith;
-using qz::test::ParseJson;
-using qz::test::RunHost;
-using qz::test::SettingsTestDevice;
-using qz::test::TempWorkDir;
 
 // How many rules of each kind a load gives.
 struct RuleCounts {
@@ -51,7 +44,18 @@ struct Loaded {
     std::string file;  // empty when none was found
     RuleCounts counts{};
     std::vector<std::string> rules;  // one line per rule, in check's wording
+
+    bool operator==(const Loaded& other) const {
+        return std::tie(type, mode, file, counts, rules) ==
+               std::tie(other.type, other.mode, other.file, other.counts, other.rules);
+    }
 };
+
+void PrintTo(const Loaded& loaded, std::ostream* out) {
+    *out << "type " << loaded.type << ", mode " << loaded.mode << ", file \"" << loaded.file
+         << "\", " << loaded.counts;
+    for (const std::string& rule : loaded.rules) *out << "\n  " << rule;
+}
 
 struct AgreementCase {
     const char* name;
@@ -155,12 +159,7 @@ TEST_P(CheckAgreesWithEngine, OnTheRulesLoaded) {
     device.InitSetting(ParseJson(c.settings));
     const Loaded engine = FromEngine(device, out.Lines());
 
-    EXPECT_EQ(reported.type, engine.type);
-    EXPECT_EQ(reported.mode, engine.mode);
-    EXPECT_EQ(reported.file, engine.file);
-    EXPECT_EQ(reported.counts, engine.counts);
-    EXPECT_EQ(reported.rules, engine.rules);
-
+    EXPECT_EQ(reported, engine);
     EXPECT_EQ(engine.mode, c.mode);
     EXPECT_EQ(engine.file, c.chosen);
     EXPECT_EQ(engine.counts, c.counts);
@@ -251,3 +250,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+}  // namespace qz::test
