@@ -6,7 +6,9 @@
 
 #include <json/writer.h>
 
+#include "unidata/format_general.h"
 #include "unidata/log_line.h"
+#include "unidata/threshold_file.h"
 
 namespace {
 
@@ -40,24 +42,6 @@ std::string JsonText(const Json::Value& value) {
     return out.str();
 }
 
-enum class Comparison { kUpper, kLower, kEqual, kNotEqual, kUnknown };
-
-Comparison ComparisonOf(const std::string& word) {
-    static constexpr struct {
-        const char* word;
-        Comparison comparison;
-    } kWords[] = {
-        {"upper", Comparison::kUpper},
-        {"lower", Comparison::kLower},
-        {"equal", Comparison::kEqual},
-        {"notequal", Comparison::kNotEqual},
-    };
-    for (const auto& entry : kWords) {
-        if (word == entry.word) return entry.comparison;
-    }
-    return Comparison::kUnknown;
-}
-
 // Numbers compare as numbers whatever their JSON type, so the integer 300
 // is above a threshold of 250.0; the threshold is the host's float widened.
 bool Active(Comparison comparison, double value, double threshold) {
@@ -68,22 +52,31 @@ bool Active(Comparison comparison, double value, double threshold) {
             return value < threshold;
         case Comparison::kEqual:
             return value == threshold;
-        default:
-            return value != threshold;
+        case Comparison::kNotEqual:
+            break;
     }
+    return value != threshold;
 }
 
 }  // namespace
+
+std::optional<Comparison> ComparisonOf(const std::string& word) {
+    for (const ComparisonWord& entry : kComparisonWords) {
+        if (word == entry.word) return entry.comparison;
+    }
+    return std::nullopt;
+}
+
+AlarmRuleParts SplitAlarmRule(const std::string& key, const std::string& value) {
+    return {key.substr(0, key.find('_')), IdPart(value), NamePart(value)};
+}
 
 void EvaluateAlarmRules(const AlarmRules& rules, Json::Value& json_data,
                         std::map<std::string, int>& alarm_levels,
                         std::map<std::string, float>& alarm_thresholds, AlarmTexts& alarm_names,
                         AlarmTexts& alarm_descriptions, VQTVDevice& host) {
     for (const auto& [key, rule] : rules) {
-        const std::string data_name = key.substr(0, key.find('_'));
-        const std::size_t comma = rule.find(',');
-        const std::string alarm_id = rule.substr(0, comma);
-        const std::string word = comma == std::string::npos ? rule : rule.substr(comma + 1);
+        const auto [data_name, alarm_id, word] = SplitAlarmRule(key, rule);
 
         const int level = alarm_levels[alarm_id];
         const Json::Value& current = json_data[data_name];
@@ -95,9 +88,9 @@ void EvaluateAlarmRules(const AlarmRules& rules, Json::Value& json_data,
 
         if (level == 0 || !(current.isNumeric() || current.isBool())) continue;
         const std::string description = alarm_descriptions[alarm_id] + value_text;
-        const Comparison comparison = ComparisonOf(word);
-        if (comparison == Comparison::kUnknown) continue;
-        const bool active = Active(comparison, current.asDouble(), static_cast<double>(threshold));
+        const std::optional<Comparison> comparison = ComparisonOf(word);
+        if (!comparison) continue;
+        const bool active = Active(*comparison, current.asDouble(), static_cast<double>(threshold));
         host.CheckThresholdBool(level, alarm_id, alarm_id, alarm_names[alarm_id], description,
                                 active, 1);
     }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "unidata/log_line.h"
+#include "unidata/format_general.h"
 
 namespace {
 

@@ -50,7 +50,3 @@ private:
     std::size_t length_ = 0;
     std::string spill_;  // used only when a line outgrows the inline buffer
 };
-
-// Writes a number the way printf's "%.*g" does, into `out` (at least 32
-// bytes); returns the length. Locale-independent.
-std::size_t FormatGeneral(double value, int precision, char* out);

@@ -9,13 +9,16 @@ void LoadMobileThresholdSettings(const Json::Value& settings, unsigned data_id,
                                  AlarmTexts& alarm_names, AlarmTexts& alarm_descriptions,
                                  std::map<std::string, int>& alarm_levels,
                                  std::map<std::string, float>& alarm_thresholds) {
+    // "here 1", "here 2" and "here <id>" are documented output that hosts'
+    // logs rely on, not debug leftovers.
     (LogLine() << "here 1").Emit();
     const Json::Value* thresholds = FindMember(settings, "thresholdSetting");
     if (thresholds == nullptr || thresholds->isNull()) return;
-    (LogLine() << "here 2").Emit();
+    (LogLine() << "here 2").Emit();  // documented output, as "here 1"
     if (thresholds->isArray()) {
         // An array's members have positions, not alarm ids.
-        throw std::invalid_argument("\"thresholdSetting\" is an array, expected an object of alarm ids");
+        throw std::invalid_argument(
+            "\"thresholdSetting\" is an array, expected an object of alarm ids");
     }
     static constexpr struct {
         const char* key;
@@ -27,7 +30,7 @@ void LoadMobileThresholdSettings(const Json::Value& settings, unsigned data_id,
     };
     for (auto it = thresholds->begin(); it != thresholds->end(); ++it) {
         const std::string alarm_id = it.name();
-        (LogLine() << "here " << alarm_id).Emit();
+        (LogLine() << "here " << alarm_id).Emit();  // documented output, as "here 1"
         const Json::Value& entry = *it;
         if (!entry.isObject()) continue;
         const std::string where = "thresholdSetting \"" + alarm_id + "\"";
@@ -43,9 +46,8 @@ void LoadMobileThresholdSettings(const Json::Value& settings, unsigned data_id,
             }
             description += ';';
         }
-        (LogLine() << "mobile:" << alarm_id << ":" << description
-                   << " level:" << alarm_levels[alarm_id]
-                   << " value:" << alarm_thresholds[alarm_id])
+        (LogLine() << "mobile:" << alarm_id << ":" << description << " level:"
+                   << alarm_levels[alarm_id] << " value:" << alarm_thresholds[alarm_id])
             .Emit();
         alarm_descriptions[alarm_id] = std::move(description);
     }

@@ -1,7 +1,15 @@
 #include "unidata/operator_mode.h"
 
-#include "unidata/rule_tables.h"
 #include "unidata/settings_text.h"
+
+const OperatorModeFacts& FactsOf(int mode) {
+    for (const OperatorModeFacts& facts : kOperatorModes) {
+        if (facts.number == mode) return facts;
+    }
+    return kUnknownOperatorMode;
+}
+
+bool IsKnownOperatorMode(int mode) { return &FactsOf(mode) != &kUnknownOperatorMode; }
 
 std::optional<int> ReadOperatorMode(const Json::Value& settings) {
     const Json::Value* app = FindMember(settings, "appSetting");
@@ -9,13 +17,4 @@ std::optional<int> ReadOperatorMode(const Json::Value& settings) {
     return MemberInt(*app, "b_mode", "appSetting");
 }
 
-const char* OperatorName(int mode) {
-    switch (mode) {
-        case kModeTelecom:
-            return "telecom";
-        case kModeMobile:
-            return "mobile";
-        default:
-            return "unicom";
-    }
-}
+const char* OperatorName(int mode) { return FactsOf(mode).operator_name; }

@@ -22,11 +22,3 @@ enum BandField { kBandAlarmId, kBandThreshold, kBandRecovery, kBandActive, kBand
 
 // Signal name to its entry in one band.
 using BandMap = std::map<std::string, BandEntry>;
-
-// Operator modes that select which rules are loaded and evaluated.
-enum OperatorMode : int {
-    kModeUnicom = 1,   // analog rules and the driver's own checks
-    kModeTelecom = 2,  // no rule of the engine
-    kModeMobile = 3,   // comparison rules
-    kModeBands = 5,    // four threshold bands per signal
-};

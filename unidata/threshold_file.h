@@ -1,13 +1,14 @@
 #pragma once
 
-#include <memory>
+#include <cstddef>
 #include <string>
 
+#include "unidata/operator_mode.h"
 #include "unidata/rule_tables.h"
 
 // A threshold file read whole into memory. Reading touches no rule table, so
 // it can run without the rules lock; storing then takes what the operator
-// mode asks for:
+// mode asks for (its facts' file_ai and file_alarms):
 //   mode 1: AI into the analog rules, ALARM into the alarm rules (alarm id only)
 //   mode 3: ALARM into the alarm rules (whole value)
 //   others: nothing, although the file was read in full
@@ -15,13 +16,16 @@
 // readers' exceptions; entries stored before the error stay.
 class ThresholdFile {
 public:
+    explicit ThresholdFile(std::string name) : name_(std::move(name)) {}
     virtual ~ThresholdFile() = default;
     virtual void Store(int mode, AiRules& ai_rules, AlarmRules& alarm_rules) const = 0;
-};
 
-// Reads a file ending in ".yaml" with the YAML reader and any other with the
-// INI reader.
-std::unique_ptr<ThresholdFile> ReadThresholdFile(const std::string& name);
+    // The name the file was read under.
+    const std::string& Name() const { return name_; }
+
+private:
+    const std::string name_;
+};
 
 // The parts of an entry's value "<id>,<rest>": the text before the first
 // comma and the text after it; each is the whole value when it has no comma.
@@ -32,8 +36,9 @@ std::string NamePart(const std::string& value);
 // stored too, but reported once here; the evaluation passes it over.
 void StoreAiRule(AiRules& rules, const std::string& data_name, const std::string& value);
 
-// Stores one ALARM entry as the mode keeps it; other modes store nothing.
-void StoreAlarmRule(AlarmRules& rules, int mode, const std::string& key, const std::string& value);
+// Stores one ALARM entry as a mode keeps it; kIgnored stores nothing.
+void StoreAlarmRule(AlarmRules& rules, AlarmEntries kept, const std::string& key,
+                    const std::string& value);
 
 // Signal ids need this many characters for a check id to be derived.
 constexpr std::size_t kMinSignalIdLength = 9;

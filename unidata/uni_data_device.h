@@ -3,13 +3,13 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <type_traits>
 
-#include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <json/value.h>
+#include <boost/date_time/posix_time/posix_time_types.hpp>
 
 #include "framework/vqt_device.h"
 #include "unidata/ai_rule_evaluation.h"
@@ -22,7 +22,7 @@
 #include "unidata/operator_mode.h"
 #include "unidata/rule_tables.h"
 #include "unidata/threshold_file.h"
-#include "unidata/threshold_file_discovery.h"
+#include "unidata/threshold_file_loader.h"
 
 // A device whose whole state is one fixed-size binary record of type Data,
 // published to the host under TypeId every round. It owns the record, the
@@ -40,7 +40,7 @@ class UniDataDevice : public Base {
 public:
     UniDataDevice() {
         std::memset(&data_, 0, sizeof(Data));
-        b_mode_ = kModeUnicom;
+        b_mode_ = kInitialOperatorMode;
     }
     ~UniDataDevice() override {}
 
@@ -96,27 +96,30 @@ public:
             b_mode_ = *mode;
             (LogLine() << "InitSetting " << data_id << " b_mode_:" << b_mode_).Emit();
         }
-        const std::string file =
-            DiscoverThresholdFile(data_id, this->DeviceType(), OperatorName(b_mode_));
-        if (!file.empty()) {
-            const std::unique_ptr<ThresholdFile> rules = ReadThresholdFile(file);
-            {
-                std::lock_guard<std::mutex> lock(rules_mutex_);
-                rules->Store(b_mode_, ai_rules_, alarm_rules_);
-            }
+        if (const std::unique_ptr<ThresholdFile> file =
+                LoadThresholdFile(data_id, this->DeviceType(), b_mode_)) {
+            std::lock_guard<std::mutex> lock(rules_mutex_);
+            file->Store(b_mode_, ai_rules_, alarm_rules_);
             PrintAiListing(data_id, ai_rules_);
         }
-        if (b_mode_ == kModeMobile) {
-            std::lock_guard<std::mutex> lock(rules_mutex_);
-            LoadMobileThresholdSettings(settings, data_id, alarm_name_, alarm_desc_,
-                                        this->alarm_levels_, this->alarm_thresholds_);
-        } else if (b_mode_ == kModeBands) {
-            BandTables bands = LoadBandThresholdSettings(settings);
-            std::lock_guard<std::mutex> lock(rules_mutex_);
-            up_thresholds_.swap(bands.up);
-            up2_thresholds_.swap(bands.up2);
-            low_thresholds_.swap(bands.low);
-            low2_thresholds_.swap(bands.low2);
+        switch (FactsOf(b_mode_).settings_form) {
+            case SettingsForm::kMobile: {
+                std::lock_guard<std::mutex> lock(rules_mutex_);
+                LoadMobileThresholdSettings(settings, data_id, alarm_name_, alarm_desc_,
+                                            this->alarm_levels_, this->alarm_thresholds_);
+                break;
+            }
+            case SettingsForm::kBands: {
+                BandTables bands = LoadBandThresholdSettings(settings);
+                std::lock_guard<std::mutex> lock(rules_mutex_);
+                up_thresholds_.swap(bands.up);
+                up2_thresholds_.swap(bands.up2);
+                low_thresholds_.swap(bands.low);
+                low2_thresholds_.swap(bands.low2);
+                break;
+            }
+            case SettingsForm::kNone:
+                break;
         }
         return VQTVDevice::InitSetting(settings);
     }
@@ -132,8 +135,7 @@ public:
 
     // Reports `value` on change under the setting of `signal_id`, starting
     // from a copy of the setting of `fallback_id`; true when it reported.
-    bool CheckAOReport(const std::string& fallback_id, const std::string& signal_id,
-                       float value) {
+    bool CheckAOReport(const std::string& fallback_id, const std::string& signal_id, float value) {
         return ReportOnChange(fallback_id, signal_id, value, this->bao_settings_, *this);
     }
 
@@ -165,21 +167,21 @@ protected:
 
 private:
     void EvaluateRules() {
-        switch (b_mode_) {
-            case kModeUnicom: {
+        switch (FactsOf(b_mode_).evaluated) {
+            case EvaluatedRules::kAiRules: {
                 GenJsonData();
                 std::lock_guard<std::mutex> lock(rules_mutex_);
                 EvaluateAiRules(ai_rules_, json_data_, this->bao_settings_, *this);
                 break;
             }
-            case kModeMobile: {
+            case EvaluatedRules::kAlarmRules: {
                 GenJsonData();
                 std::lock_guard<std::mutex> lock(rules_mutex_);
                 EvaluateAlarmRules(alarm_rules_, json_data_, this->alarm_levels_,
                                    this->alarm_thresholds_, alarm_name_, alarm_desc_, *this);
                 break;
             }
-            case kModeBands: {
+            case EvaluatedRules::kBands: {
                 GenJsonData();
                 std::lock_guard<std::mutex> lock(rules_mutex_);
                 CheckSignalThresholdMap(up_thresholds_, true);
@@ -188,7 +190,7 @@ private:
                 CheckSignalThresholdMap(low2_thresholds_, false);
                 break;
             }
-            default:
+            case EvaluatedRules::kNone:
                 break;
         }
     }

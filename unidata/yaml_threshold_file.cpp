@@ -20,11 +20,13 @@ std::ifstream OpenReadable(const std::string& name) {
 
 class YamlThresholdFile final : public ThresholdFile {
 public:
-    explicit YamlThresholdFile(YAML::Node document) : document_(std::move(document)) {}
+    YamlThresholdFile(const std::string& name, YAML::Node document)
+        : ThresholdFile(name), document_(std::move(document)) {}
 
     void Store(int mode, AiRules& ai_rules, AlarmRules& alarm_rules) const override {
         const YAML::Node& document = document_;
-        if (mode == kModeUnicom) {
+        const OperatorModeFacts& facts = FactsOf(mode);
+        if (facts.file_ai) {
             if (const YAML::Node ai = document["AI"]) {
                 for (const auto& entry : ai) {
                     StoreAiRule(ai_rules, entry.first.as<std::string>(),
@@ -35,9 +37,9 @@ public:
         // Looked up in every mode, so a document that is a single scalar is an
         // error whatever the mode.
         if (const YAML::Node alarm = document["ALARM"]) {
-            if (mode != kModeUnicom && mode != kModeMobile) return;
+            if (facts.file_alarms == AlarmEntries::kIgnored) return;
             for (const auto& entry : alarm) {
-                StoreAlarmRule(alarm_rules, mode, entry.first.as<std::string>(),
+                StoreAlarmRule(alarm_rules, facts.file_alarms, entry.first.as<std::string>(),
                                entry.second.as<std::string>());
             }
         }
@@ -51,5 +53,5 @@ private:
 
 std::unique_ptr<ThresholdFile> ReadYamlThresholdFile(const std::string& name) {
     std::ifstream in = OpenReadable(name);
-    return std::make_unique<YamlThresholdFile>(YAML::Load(in));
+    return std::make_unique<YamlThresholdFile>(name, YAML::Load(in));
 }

@@ -1,6 +1,7 @@
 #include "host/qz_host/check_command.h"
 
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <tuple>
 #include <vector>
@@ -10,20 +11,20 @@
 #include "host/qz_host/errors.h"
 #include "host/qz_host/line_streams.h"
 #include "host/qz_host/plugin_library.h"
+#include "unidata/alarm_rule_evaluation.h"
 #include "unidata/band_threshold_settings.h"
+#include "unidata/mobile_threshold_settings.h"
 #include "unidata/operator_mode.h"
 #include "unidata/rule_tables.h"
 #include "unidata/settings_text.h"
 #include "unidata/threshold_file.h"
-#include "unidata/threshold_file_discovery.h"
+#include "unidata/threshold_file_loader.h"
 
 namespace {
 
 // Device types whose driver never fills the current values that AI, ALARM
 // and band rules compare: for them every such rule stays inert.
 constexpr const char* kDriversWithoutCurrentValues[] = {"qz_ac_pdu"};
-
-constexpr const char* kComparisonWords[] = {"upper", "lower", "equal", "notequal"};
 
 // The digital inputs and the settings key of each one's alarm level.
 struct InputKeys {
@@ -41,19 +42,29 @@ bool FillsNoCurrentValues(const std::string& device_type) {
     return false;
 }
 
-const char* ModeMeaning(int mode) {
-    switch (mode) {
-        case kModeUnicom:
-            return "unicom: supply alarms and AI rules";
-        case kModeTelecom:
-            return "telecom: no rules of the engine";
-        case kModeMobile:
-            return "mobile: ALARM comparison rules";
-        case kModeBands:
-            return "four threshold bands per signal";
-        default:
-            return "unknown: no rules of the engine";
+// The numbers of the modes that meet `holds`, as "1, 2 and 3" or, with
+// `last` ", ", as "1, 2, 3".
+template <typename Predicate>
+std::string ModeNumbers(Predicate holds, const char* last = " and ") {
+    std::vector<int> numbers;
+    for (const OperatorModeFacts& facts : kOperatorModes) {
+        if (holds(facts)) numbers.push_back(facts.number);
     }
+    std::string text;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i != 0) text += i + 1 == numbers.size() ? last : ", ";
+        text += std::to_string(numbers[i]);
+    }
+    return text;
+}
+
+std::string ComparisonWordList() {
+    std::string text;
+    for (const ComparisonWord& entry : kComparisonWords) {
+        text += text.empty() ? "" : ", ";
+        text += entry.word;
+    }
+    return text;
 }
 
 std::string Number(float value) {
@@ -121,7 +132,8 @@ void CheckAiRules(const AiRules& rules, bool inert, const std::string& type, Dev
         report.Rule("AI " + data_name + ": signal id " + rule.first + ", name " + rule.second);
         if (rule.first.size() < kMinSignalIdLength) {
             report.Warning("AI rule " + data_name + ": signal id \"" + rule.first +
-                           "\" is shorter than 9 characters, too short for a check id");
+                           "\" is shorter than " + std::to_string(kMinSignalIdLength) +
+                           " characters, too short for a check id");
         }
         if (inert) {
             report.Warning("AI rule " + data_name + " is never evaluated: " + type +
@@ -130,26 +142,25 @@ void CheckAiRules(const AiRules& rules, bool inert, const std::string& type, Dev
     }
 }
 
-void CheckAlarmRules(const AlarmRules& rules, int mode, bool inert, const std::string& type,
-                     DeviceReport& report) {
+void CheckAlarmRules(const AlarmRules& rules, const OperatorModeFacts& mode, bool inert,
+                     const std::string& type, DeviceReport& report) {
+    const bool evaluated = mode.evaluated == EvaluatedRules::kAlarmRules;
     for (const auto& [key, value] : rules) {
         report.Rule("ALARM " + key + ": " + value);
-        if (mode != kModeMobile) continue;
-        const std::size_t comma = value.find(',');
-        const std::string word = comma == std::string::npos ? value : value.substr(comma + 1);
-        bool known = false;
-        for (const char* comparison : kComparisonWords) known = known || word == comparison;
-        if (!known) {
-            report.Warning("ALARM rule " + key + ": comparison \"" + word +
-                           "\" is none of upper, lower, equal, notequal; the rule never reports");
+        if (!evaluated) continue;
+        const std::string word = SplitAlarmRule(key, value).comparison_word;
+        if (!ComparisonOf(word)) {
+            report.Warning("ALARM rule " + key + ": comparison \"" + word + "\" is none of " +
+                           ComparisonWordList() + "; the rule never reports");
         }
         if (inert) {
             report.Warning("ALARM rule " + key + " is never evaluated: " + type +
                            " fills no current values");
         }
     }
-    if (mode == kModeUnicom && !rules.empty()) {
-        report.Note("operator mode 1 keeps the ALARM rules' alarm ids but evaluates none of them");
+    if (!evaluated && mode.file_alarms == AlarmEntries::kAlarmIdOnly && !rules.empty()) {
+        report.Note("operator mode " + std::to_string(mode.number) +
+                    " keeps the ALARM rules' alarm ids but evaluates none of them");
     }
 }
 
@@ -190,46 +201,61 @@ void Analyse(const HostedDevice& hosted, DeviceReport& report) {
     const Json::Value& settings = hosted.config.settings;
     const std::string type = hosted.device->DeviceType();
     const bool inert = FillsNoCurrentValues(type);
-    const int mode = ReadOperatorMode(settings).value_or(kModeUnicom);
-    report.Line("operator mode: " + std::to_string(mode) + " (" + ModeMeaning(mode) + ")");
+    const int mode = ReadOperatorMode(settings).value_or(kInitialOperatorMode);
+    const OperatorModeFacts& facts = FactsOf(mode);
+    report.Line("operator mode: " + std::to_string(mode) + " (" + facts.meaning + ")");
 
     std::string file;
     AiRules ai_rules;
     AlarmRules alarm_rules;
+    BandTables bands;
+    AlarmTexts mobile_names;
+    AlarmTexts mobile_descriptions;
     {
         SilencedCout silence;
-        file = DiscoverThresholdFile(hosted.config.data_id, type, OperatorName(mode));
-        if (!file.empty()) ReadThresholdFile(file)->Store(mode, ai_rules, alarm_rules);
+        if (const auto rules = LoadThresholdFile(hosted.config.data_id, type, mode)) {
+            file = rules->Name();
+            rules->Store(mode, ai_rules, alarm_rules);
+        }
+        if (facts.settings_form == SettingsForm::kMobile) {
+            std::map<std::string, int> levels;
+            std::map<std::string, float> thresholds;
+            LoadMobileThresholdSettings(settings, hosted.config.data_id, mobile_names,
+                                        mobile_descriptions, levels, thresholds);
+        } else if (facts.settings_form == SettingsForm::kBands) {
+            bands = LoadBandThresholdSettings(settings);
+        }
     }
     report.Line("threshold file: " +
                 (file.empty() ? std::string("none found under ./ini/") : file));
 
-    BandTables bands;
-    if (mode == kModeBands) bands = LoadBandThresholdSettings(settings);
     const std::size_t band_count =
         bands.up.size() + bands.up2.size() + bands.low.size() + bands.low2.size();
-    std::size_t mobile_count = 0;
-    const Json::Value* thresholds = FindMember(settings, "thresholdSetting");
-    if (mode == kModeMobile && thresholds != nullptr && thresholds->isObject()) {
-        for (const Json::Value& entry : *thresholds) mobile_count += entry.isObject() ? 1 : 0;
-    }
     report.Line("rules: " + std::to_string(ai_rules.size()) + " AI, " +
                 std::to_string(alarm_rules.size()) + " ALARM, " + std::to_string(band_count) +
-                " band, " + std::to_string(mobile_count) + " mobile alarm texts");
+                " band, " + std::to_string(mobile_descriptions.size()) + " mobile alarm texts");
 
-    CheckAiRules(ai_rules, inert && mode == kModeUnicom, type, report);
-    CheckAlarmRules(alarm_rules, mode, inert, type, report);
+    CheckAiRules(ai_rules, inert && facts.evaluated == EvaluatedRules::kAiRules, type, report);
+    CheckAlarmRules(alarm_rules, facts, inert, type, report);
     CheckBands(bands, inert, type, report);
 
-    if (mode != kModeUnicom && mode != kModeTelecom && mode != kModeMobile && mode != kModeBands) {
-        report.Warning("operator mode " + std::to_string(mode) +
-                       " is none of 1, 2, 3, 5: no rule is evaluated and no supply alarm reported");
-    } else if (mode != kModeUnicom) {
-        report.Note("the supply alarms are reported in operator mode 1 only");
+    if (!IsKnownOperatorMode(mode)) {
+        report.Warning("operator mode " + std::to_string(mode) + " is none of " +
+                       ModeNumbers([](const OperatorModeFacts&) { return true; }, ", ") +
+                       ": no rule is evaluated and no supply alarm reported");
+    } else if (!facts.driver_checks) {
+        report.Note("the supply alarms are reported in operator mode " +
+                    ModeNumbers([](const OperatorModeFacts& m) { return m.driver_checks; }) +
+                    " only");
     }
-    if (thresholds != nullptr && !thresholds->isNull() && mode != kModeMobile &&
-        mode != kModeBands) {
-        report.Note("\"thresholdSetting\" is read in operator modes 3 and 5 only");
+    const Json::Value* thresholds = FindMember(settings, "thresholdSetting");
+    if (thresholds != nullptr && !thresholds->isNull() &&
+        facts.settings_form == SettingsForm::kNone) {
+        report.Note("\"thresholdSetting\" is read in operator modes " +
+                    ModeNumbers([](const OperatorModeFacts& m) {
+                        return m.settings_form != SettingsForm::kNone;
+                    }) +
+                    " only");
     }
     CheckInputs(settings, report);
 }
