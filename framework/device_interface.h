@@ -5,18 +5,19 @@
 // host reaches a device only through their virtual operations.
 //
 // Order of calls, for each device:
-//   1. The host calls get_providers once after loading the library and
-//      create() of a provider once per configured device (provider.h).
+//   1. The host calls get_providers after loading the library, and create()
+//      of a provider once per configured device (provider.h).
 //   2. Init(controller, data_id, config): the host's own; sets the data id.
 //   3. InitSetting(settings): reads the device's settings and threshold
 //      files. The host may call it again between rounds to reconfigure.
 //   4. process(0, false) once per poll round (vqt_di_device.h); every round
 //      ends in RoundDone.
-//   LoadFromCache may hand a cached record back at any time after
-//   InitSetting, between rounds; a record it takes completes a round of its
-//   own. Get_Value may come at any time, before the first round too.
 //   5. The host deletes the device through a VQTVDevice pointer once no call
-//      to it is running, then releases its providers in any order.
+//      to it is running.
+// After InitSetting, LoadFromCache may hand a cached record back between
+// rounds; a record it takes completes a round of its own. Get_Value may come
+// at any time, before the first round too. Providers may be released before
+// or after the devices they made.
 //
 // Threads: the plug-in starts none, and which host threads call is the
 // host's. Init, InitSetting, process and LoadFromCache of one device must
