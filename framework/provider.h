@@ -9,6 +9,8 @@
 // pointers and destroys them through this virtual destructor.
 class QZ_HOST_API Provider {
 public:
+    // Runs when the host releases a provider's last shared pointer, on that
+    // thread; devices it made stay usable. Cannot fail.
     virtual ~Provider() {}
 };
 
@@ -17,7 +19,9 @@ public:
     ~VQTDIDeviceProvider() override {}
 
     // Makes a new device with plain new; the caller owns it and deletes it
-    // through a VQTVDevice pointer. Allocation failure throws std::bad_alloc.
+    // through a VQTVDevice pointer. Called by the host once per configured
+    // device, from a thread of its choosing; allocation failure throws
+    // std::bad_alloc and leaves no storage behind.
     virtual VQTDIDevice* create() const = 0;
 };
 
@@ -25,7 +29,9 @@ using ProviderList = std::vector<std::shared_ptr<Provider>>;
 
 // The plug-in's one exported entry point, looked up by this plain name. Every
 // call returns a new list; the library stays loaded while the host holds any
-// provider or device that came from it.
+// provider or device that came from it. Called by the host after loading the
+// library, from a thread of its choosing; allocation failure throws
+// std::bad_alloc and leaves no provider behind.
 #if defined(__clang__)
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wreturn-type-c-linkage"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <json/value.h>
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/shared_ptr.hpp>
 #include <boost/thread/mutex.hpp>
-#include <json/value.h>
 
 #include "framework/device_interface.h"
 
@@ -28,7 +28,9 @@ struct __attribute__((packed)) ttime_t {
 };
 static_assert(sizeof(ttime_t) == 7 && alignof(ttime_t) == 1, "ttime_t is a 7-byte packed image");
 
-// Converts a local time into the host's time stamp.
+// Converts a local time into the host's time stamp. Called by the plug-in
+// once per round on the poll thread, before the record is published; an
+// exception passes through and ends the round there.
 QZ_HOST_API ttime_t get_ttime(boost::posix_time::ptime time);
 
 // One rule check that the host's check operations queue during a round and
@@ -48,17 +50,20 @@ struct QZ_HOST_API rule_value {
 // host process; the members are declared exactly as the host declares them,
 // because the inline destructor below is compiled into the plug-in.
 //
-// Threads: the host calls a device's operations from its poll thread; the
-// plug-in takes none of the host's locks.
+// The order of calls, the threads and what a failure does are those of
+// device_interface.h: the host configures and polls a device from its poll
+// thread and may query values from any thread. The plug-in calls the host's
+// operations below only on the thread of the host's call it is serving, and
+// takes none of the host's locks.
 class QZ_HOST_API VQTVDevice : public VDeviceInterface,
                                public std::enable_shared_from_this<VQTVDevice> {
 public:
     // Change-of-value reporting settings of one analog signal.
     struct BAOSetting {
         bool absolute_enabled = false;
-        float absolute_change;          // in the value's own unit
+        float absolute_change;  // in the value's own unit
         bool percentage_enabled = false;
-        float percentage;               // per cent of the last reported value
+        float percentage;  // per cent of the last reported value
         bool period_enabled = false;
         float period_minutes;
         std::uint32_t last_report_time;  // seconds since the epoch
@@ -74,51 +79,86 @@ public:
         bool active = false;
     };
 
+    // The host's; runs inside create() on the host's thread, and an
+    // exception passes through create() with the storage freed.
     VQTVDevice();
 
+    // The host's answer to control requests, from a thread of its choosing.
     int DeviceIoControl(int code, const void* in, int in_size, void* out, int out_size,
                         int& returned) override;
 
+    // The host deletes every device through this, once no call to it is
+    // running; cannot fail.
     virtual ~VQTVDevice() {}
 
-    // Starts a new round of the host's check bookkeeping.
+    // Starts a new round of the host's check bookkeeping. Called by the
+    // plug-in through the virtual table once per round, after the record is
+    // published, on the poll thread; an exception ends the round there.
     virtual void Reset();
-    // Initialisation of a virtual (child) device under a parent.
+    // Initialisation of a virtual (child) device under a parent. Called by
+    // the host for child devices only, which this library has none of.
     virtual bool InitV(VQTVDevice* parent, unsigned int data_id, const Json::Value& config);
-    // Initialisation under the controller; sets the data id.
+    // Initialisation under the controller; sets the data id. Called by the
+    // host on the poll thread after create() and before InitSetting; a
+    // failure is the host's own to handle.
     virtual bool Init(std::weak_ptr<VQTController> controller, unsigned int data_id,
                       const Json::Value& config);
-    // The host's own settings handling; called last by every override.
+    // The host's own settings handling. Called by the host on the poll
+    // thread between rounds; every override calls this last and returns its
+    // result, and an exception passes through to the host with the rules
+    // already stored.
     virtual bool InitSetting(const Json::Value& settings);
+    // Called by the host, from a thread of its choosing, when it matches
+    // configured devices; the host's version serves.
     virtual bool IsSupportDevice(const std::string& device_type) const;
+    // Called by the host from any thread; a device of this library has no
+    // child devices, so these answer empty and cannot fail.
     virtual std::shared_ptr<VQTVDevice> GetChildVDevice(unsigned int /*index*/) {
         return std::shared_ptr<VQTVDevice>();
     }
     virtual std::vector<std::shared_ptr<VQTVDevice>> GetAllChildVDevices() {
         return std::vector<std::shared_ptr<VQTVDevice>>();
     }
-    // Publishes a record of the given type id for upload.
+    // Publishes a record of the given type id for upload. Called by the
+    // plug-in, bound directly, once per round on the poll thread; an
+    // exception ends the round before its checks and its history.
     virtual bool SendSP(int type_id, const unsigned char* data, unsigned int length, bool delayed);
+    // The host's; the plug-in never calls these two.
     virtual bool SendDelayData(int type_id);
     virtual bool SendDoData(int channel, char level);
-    // Raw level of a digital input channel.
+    // Raw level of a digital input channel. Called by the plug-in, bound
+    // directly, once per input and round on the poll thread; an exception
+    // ends the round before anything of it is published.
     virtual int ReadDi(int channel);
+    // The host's; the plug-in calls neither ReadAi nor Get_SP_Value.
     virtual float ReadAi(int channel);
     virtual float Get_SP_Value(unsigned int index, const std::string& name);
 
-    // Analog threshold check of one value.
+    // Analog threshold check of one value; queues a rule_value. Called by the
+    // plug-in for each AI rule of a mode-1 round, on the poll thread under
+    // the rule lock; an exception ends the round, and what is queued waits
+    // for the next round's batch check.
     bool CheckThreshold(const std::string& check_id, const std::string& signal_name,
                         const float& value, int kind);
     // Two-state alarm check: the host raises, keeps or clears the alarm named
-    // by the two identifiers from the state it is handed.
+    // by the two identifiers from the state it is handed. Called by the
+    // plug-in every round on the poll thread for the driver's alarms and,
+    // under the rule lock, for the comparison rules and the bands; an
+    // exception ends the round there.
     bool CheckThresholdBool(int level, const std::string& signal_id, const std::string& alarm_id,
                             const std::string& text, const std::string& description, bool active,
                             unsigned short sequence);
-    // Reports an analog value on change.
+    // Reports an analog value on change. Called by the plug-in when a mode-1
+    // round finds a report due, on the poll thread under the rule lock; an
+    // exception ends the round, and the report stays due.
     bool CheckAOReport(const std::string& signal_id, float value);
     // Submits the round's queued rule checks; true when an alarm changed.
+    // Called by the plug-in once per round after the checks, on the poll
+    // thread; an exception ends the round with the queue kept.
     bool DoBatchCheckThreshold(const std::vector<rule_value>& values);
-    // Appends a record to the device's history.
+    // Appends a record to the device's history. Called by the plug-in once
+    // per round after the batch check, on the poll thread; an exception ends
+    // the round with the queue kept.
     bool SaveDeviceHistory(const unsigned char* data, unsigned int length);
 
 protected:

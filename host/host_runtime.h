@@ -4,6 +4,7 @@
 // command-line host. Nothing here is part of the host contract in framework/:
 // a plug-in never sees these declarations.
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -21,6 +22,37 @@ struct HostCall {
     std::vector<std::string> args;       // every argument, in order, as text
     std::vector<unsigned char> bytes;    // the record for SendSP and SaveDeviceHistory
 };
+
+// Where each argument of a recorded call stands in HostCall::args, per
+// operation that the plug-in calls: the order of its parameters in
+// framework/vqt_device.h. SendSP and SaveDeviceHistory leave out the record
+// pointer, whose bytes are in HostCall::bytes.
+namespace arg {
+namespace get_ttime {
+enum : std::size_t { kTime };
+}
+namespace read_di {
+enum : std::size_t { kChannel };
+}
+namespace send_sp {
+enum : std::size_t { kTypeId, kLength, kDelayed };
+}
+namespace check_threshold {
+enum : std::size_t { kCheckId, kSignalName, kValue, kKind };
+}
+namespace check_threshold_bool {
+enum : std::size_t { kLevel, kSignalId, kAlarmId, kText, kDescription, kActive, kSequence };
+}
+namespace check_ao_report {
+enum : std::size_t { kSignalId, kValue };
+}
+namespace do_batch_check_threshold {
+enum : std::size_t { kCount };  // the number of queued rule values
+}
+namespace save_device_history {
+enum : std::size_t { kLength };
+}
+}  // namespace arg
 
 // A change of state of an alarm in the host's alarm table.
 struct AlarmEvent {

@@ -1,9 +1,17 @@
 # Cross build for MIPS32 little-endian Linux with Debian's packages
-# (scripts/install-mipsel-deps.sh installs them):
+# (scripts/install-mipsel-deps.sh installs them). The mipsel and
+# mipsel-release presets use this file; from the top of the checkout:
 #
-#   cmake -S . -B build-mipsel \
-#         -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mipsel-linux-gnu.cmake
-#   cmake --build build-mipsel && ctest --test-dir build-mipsel
+#   cmake --preset mipsel && cmake --build --preset mipsel -j 8
+#   ctest --preset mipsel
+#
+# Without presets, give the file by its full path and set what the presets
+# set (Ninja, the build type, warnings as errors), for example:
+#
+#   cmake -S . -B build/mipsel -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+#         -DQZ_WARNINGS_AS_ERRORS=ON \
+#         -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mipsel-linux-gnu.cmake"
+#   cmake --build build/mipsel && ctest --test-dir build/mipsel
 #
 # Where things come from:
 #   compilers   mipsel-linux-gnu-gcc/g++ (sysroot "/": the cross C library is
@@ -33,16 +41,20 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Running target programs (ctest, gtest_discover_tests at build time).
-# "-L /" makes qemu use the multiarch loader /lib/ld.so.1 of libc6:mipsel,
-# which searches /lib/mipsel-linux-gnu and /usr/lib/mipsel-linux-gnu by itself,
-# so libstdc++, jsoncpp, yaml-cpp are found without LD_LIBRARY_PATH, and the
-# loader and libc.so.6 come from one package version. (-L /usr/mipsel-linux-gnu
-# also runs, but pairs the cross toolchain's loader with the multiarch libc.)
-# With "-L /" no guest path is rewritten, so dlopen() of /work/... or of a
-# relative path opens exactly that file. The host environment (including
-# LD_PRELOAD/LD_LIBRARY_PATH) is passed to the guest; add "-E;VAR=value" or
-# "-U;VAR" to the emulator command to change it for the guest only.
+# Running target programs: ctest starts every test program through this
+# emulator, and gtest_discover_tests lists each program's tests through it
+# when ctest starts (DISCOVERY_MODE PRE_TEST), so building runs no target
+# program. "-L /" makes qemu use the multiarch loader /lib/ld.so.1 of
+# libc6:mipsel, which searches /lib/mipsel-linux-gnu and
+# /usr/lib/mipsel-linux-gnu by itself, so libstdc++, jsoncpp, yaml-cpp are
+# found without LD_LIBRARY_PATH, and the loader and libc.so.6 come from one
+# package version. (-L /usr/mipsel-linux-gnu also runs, but pairs the cross
+# toolchain's loader with the multiarch libc.) With "-L /" no guest path is
+# rewritten, so dlopen() of an absolute path (the built plug-in, wherever the
+# checkout lies) or of a relative path opens exactly that file. The host
+# environment (including LD_PRELOAD/LD_LIBRARY_PATH) is passed to the guest;
+# add "-E;VAR=value" or "-U;VAR" to the emulator command to change it for the
+# guest only.
 find_program(QZ_QEMU_MIPSEL qemu-mipsel)
 if(NOT QZ_QEMU_MIPSEL)
   set(QZ_QEMU_MIPSEL qemu-mipsel)

@@ -57,8 +57,7 @@ std::string OneLine(std::string text) {
     return text;
 }
 
-int Main(int argc, char** argv, std::ostream& out) {
-    Options options = ParseArguments(argc, argv);
+int Main(Options& options, std::ostream& out) {
     if (options.command == Command::kHelp) {
         out << UsageText();
         return kExitOk;
@@ -90,20 +89,38 @@ int Main(int argc, char** argv, std::ostream& out) {
     return RunDevices(options, plugin, *events);
 }
 
+// Ends qz-host with one line on standard error.
+int Fail(const std::exception& error, int status) {
+    std::cerr << "qz-host: " << OneLine(error.what()) << std::endl;
+    return status;
+}
+
+// A command line that cannot be parsed ends with the usage status before its
+// command is known; for `check` that is its error status too.
+static_assert(static_cast<int>(kExitUsage) == static_cast<int>(kCheckErrors),
+              "a bad command line ends check with its error status");
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Events go to standard output through a stream of their own; std::cout
-    // is the plug-in's.
-    std::ostream out(std::cout.rdbuf());
-    const bool check = argc > 1 && std::string(argv[1]) == "check";
+    Options options;
     try {
-        return Main(argc, argv, out);
+        options = ParseArguments(argc, argv);
     } catch (const HostError& error) {
-        std::cerr << "qz-host: " << OneLine(error.what()) << std::endl;
-        return check ? static_cast<int>(kCheckErrors) : static_cast<int>(error.code());
+        return Fail(error, error.code());
     } catch (const std::exception& error) {
-        std::cerr << "qz-host: " << OneLine(error.what()) << std::endl;
-        return check ? static_cast<int>(kCheckErrors) : static_cast<int>(kExitRoundFailed);
+        return Fail(error, kExitUsage);
+    }
+    // Events go to standard output through a stream of their own; std::cout
+    // is the plug-in's. `check` ends every failure with its own error status.
+    std::ostream out(std::cout.rdbuf());
+    const bool check = options.command == Command::kCheck;
+    try {
+        return Main(options, out);
+    } catch (const HostError& error) {
+        return Fail(error, check ? static_cast<int>(kCheckErrors) : static_cast<int>(error.code()));
+    } catch (const std::exception& error) {
+        return Fail(error,
+                    check ? static_cast<int>(kCheckErrors) : static_cast<int>(kExitRoundFailed));
     }
 }

@@ -134,6 +134,14 @@ TEST_F(QzHostCheck, ErrorsGiveExitStatusTwo) {
     const HostRun invalid = Check("[{\"dataId\": 17}");
     EXPECT_EQ(invalid.exit_code, 2);
     EXPECT_NE(invalid.errors.find("devices.json:1:16: "), std::string::npos) << invalid.errors;
+
+    // A plug-in that cannot be loaded ends a run with 3, and check with 2.
+    dir_.Write("good.json", Devices(kAllModesSet));
+    const HostRun unloadable =
+        RunHost({"check", dir_.Path() + "/good.json", "--plugin", dir_.Path() + "/none.so"});
+    EXPECT_EQ(unloadable.exit_code, 2);
+    EXPECT_NE(unloadable.errors.find("cannot load the plug-in: "), std::string::npos)
+        << unloadable.errors;
 }
 
 TEST_F(QzHostCheck, BundledExampleWarnsOfItsInertRule) {

@@ -101,12 +101,17 @@ inline std::vector<Json::Value> RoundValues() {
 class HostView {
 public:
     void Add(const qz::host::HostCall& call) {
+        namespace arg = qz::host::arg;
+        const std::vector<std::string>& args = call.args;
         if (call.op == "CheckThresholdBool") {
-            told_["alarm " + call.args[1] + "/" + call.args[2]] = call.args[5];
+            using namespace arg::check_threshold_bool;
+            told_["alarm " + args.at(kSignalId) + "/" + args.at(kAlarmId)] = args.at(kActive);
         } else if (call.op == "CheckThreshold") {
-            told_["check " + call.args[0]] = call.args[2];
+            using namespace arg::check_threshold;
+            told_["check " + args.at(kCheckId)] = args.at(kValue);
         } else if (call.op == "CheckAOReport") {
-            told_["report " + call.args[0]] = call.args[1];
+            using namespace arg::check_ao_report;
+            told_["report " + args.at(kSignalId)] = args.at(kValue);
         }
     }
     void AddAll(const std::vector<qz::host::HostCall>& calls) {

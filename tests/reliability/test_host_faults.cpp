@@ -203,7 +203,7 @@ TEST_P(RuleRoundFaults, ReachTheCallerAndTheHostCatchesUp) {
             if (round == kFailingRound + 1) {
                 const auto batch = CallsOf(device, "DoBatchCheckThreshold");
                 ASSERT_EQ(batch.size(), 1u);
-                EXPECT_EQ(batch[0].args[0],
+                EXPECT_EQ(batch[0].args.at(qz::host::arg::do_batch_check_threshold::kCount),
                           std::to_string(left_queued + CallsOf(device, "CheckThreshold").size()))
                     << "the queue of the failed round is submitted with this round's";
             }
@@ -291,7 +291,9 @@ TEST_F(FaultTest, PluginSamplingFaultsPublishNothingHalfDone) {
                                              published[0].bytes.begin() + 7),
                   (std::vector<unsigned char>{1, 1, 0}));
         std::vector<std::string> conditions;
-        for (const auto& call : device.Calls("CheckThresholdBool")) conditions.push_back(call.args[5]);
+        for (const auto& call : device.Calls("CheckThresholdBool")) {
+            conditions.push_back(call.args.at(qz::host::arg::check_threshold_bool::kActive));
+        }
         EXPECT_EQ(conditions, (std::vector<std::string>{"false", "false", "true"}));
     }
 }

@@ -166,7 +166,7 @@ protected:
     std::vector<std::string> AlarmConditions() const {
         std::vector<std::string> conditions;
         for (const auto& call : device_.Calls("CheckThresholdBool")) {
-            conditions.push_back(call.args.at(5));
+            conditions.push_back(call.args.at(qz::host::arg::check_threshold_bool::kActive));
         }
         return conditions;
     }

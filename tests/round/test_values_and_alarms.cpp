@@ -13,6 +13,7 @@ namespace qz::test {
 namespace {
 
 using SupplyAlarms = RoundTest;
+using qz::host::arg::check_threshold_bool::kSequence;
 
 const char* const kAlarmIds[] = {"40F4F0101001", "40F4F0201001", "40F4F0301001"};
 
@@ -20,7 +21,7 @@ const char* const kAlarmIds[] = {"40F4F0101001", "40F4F0201001", "40F4F0301001"}
 std::vector<std::string> Sequences(const HostedDevice& device) {
     std::vector<std::string> sequences;
     for (const auto& call : device.Calls("CheckThresholdBool")) {
-        sequences.push_back(call.args.at(6));
+        sequences.push_back(call.args.at(kSequence));
     }
     return sequences;
 }
@@ -92,7 +93,9 @@ TEST_F(SupplyAlarms, SequencePassesTheLow16BitsOfTheCounter) {
     std::vector<unsigned> sequences;
     qz::host::SetRecording(false);
     qz::host::SetCallObserver([&sequences](const qz::host::HostCall& call) {
-        if (call.op == "CheckThresholdBool") sequences.push_back(std::stoul(call.args.at(6)));
+        if (call.op == "CheckThresholdBool") {
+            sequences.push_back(std::stoul(call.args.at(kSequence)));
+        }
     });
     // 21845 rounds pass 1 to 65535; the next passes 0, 1, 2.
     const unsigned rounds = 21846;

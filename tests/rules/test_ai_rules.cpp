@@ -20,6 +20,7 @@ using qz::host::HostCall;
 using qz::test::CallsOf;
 using qz::test::RulesTestDevice;
 using Args = std::vector<std::string>;
+namespace arg = qz::host::arg;
 using Setting = VQTVDevice::BAOSetting;
 
 // A present-day clock reading that is not a multiple of 128, so that a
@@ -118,7 +119,7 @@ TEST_F(AnalogRules, CheckIdReplacesFourthAndNinthCharacter) {
             EXPECT_TRUE(CallsOf(device, "CheckAOReport").empty());
         } else {
             ASSERT_EQ(checks.size(), 1u);
-            EXPECT_EQ(checks[0].args[0], c.check_id);
+            EXPECT_EQ(checks[0].args.at(arg::check_threshold::kCheckId), c.check_id);
         }
         EXPECT_EQ(CallsOf(device, "SaveDeviceHistory").size(), 1u);
     }
@@ -244,7 +245,7 @@ TEST_P(CheckAOReport, ReportsWhenDueAndUpdatesOnlyTheSignalEntry) {
     const std::vector<HostCall> reports = Calls("CheckAOReport");
     if (c.reported) {
         ASSERT_EQ(reports.size(), 1u);
-        EXPECT_EQ(reports[0].args[0], kSignalId);
+        EXPECT_EQ(reports[0].args.at(arg::check_ao_report::kSignalId), kSignalId);
     } else {
         EXPECT_TRUE(reports.empty());
     }

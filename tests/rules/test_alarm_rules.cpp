@@ -21,6 +21,7 @@ using qz::host::HostCall;
 using qz::test::CallsOf;
 using qz::test::RulesTestDevice;
 using Args = std::vector<std::string>;
+using namespace qz::host::arg::check_threshold_bool;
 using Lines = std::vector<std::string>;
 
 std::vector<Args> ArgsOf(const std::vector<HostCall>& calls) {
@@ -144,7 +145,7 @@ TEST_F(ComparisonRules, ValueTextIsTheJsonLibrarysOwn) {
         const std::vector<Args> checks = Checks();
         if (value.isNumeric() || value.isBool()) {
             ASSERT_EQ(checks.size(), 1u) << written.str();
-            EXPECT_EQ(checks[0][4], "d:" + written.str());
+            EXPECT_EQ(checks[0].at(kDescription), "d:" + written.str());
         } else {
             EXPECT_TRUE(checks.empty()) << written.str();
         }
@@ -191,7 +192,7 @@ TEST_P(ComparisonWord, ComparesValueWithThreshold) {
     Round();
     const std::vector<Args> checks = Checks();
     ASSERT_EQ(checks.size(), 1u);
-    EXPECT_EQ(checks[0][5], c.active ? "true" : "false");
+    EXPECT_EQ(checks[0].at(kActive), c.active ? "true" : "false");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -22,6 +22,7 @@ using qz::test::Band;
 using qz::test::CallsOf;
 using qz::test::RulesTestDevice;
 using Args = std::vector<std::string>;
+using namespace qz::host::arg::check_threshold_bool;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -83,15 +84,16 @@ TEST_P(BandSequence, RaisesAtThresholdClearsAtRecovery) {
         ASSERT_EQ(checks.size(), 1u);
         const Args& args = checks[0];
         ASSERT_EQ(args.size(), 7u);
-        EXPECT_EQ(args[0], "3");
-        EXPECT_EQ(args[1], "volt");
-        EXPECT_EQ(args[2], "V001");
-        EXPECT_EQ(args[5], c.states[i] ? "true" : "false");
-        EXPECT_EQ(args[6], "1");
-        EXPECT_EQ(args[3], PrintfText(c.values[i]));
-        EXPECT_EQ(args[4], c.states[i] ? "当前值" + args[3] + (upper ? "高于阈值:" : "低于阈值:") +
-                                             PrintfText(c.threshold)
-                                       : "");
+        EXPECT_EQ(args[kLevel], "3");
+        EXPECT_EQ(args[kSignalId], "volt");
+        EXPECT_EQ(args[kAlarmId], "V001");
+        EXPECT_EQ(args[kActive], c.states[i] ? "true" : "false");
+        EXPECT_EQ(args[kSequence], "1");
+        EXPECT_EQ(args[kText], PrintfText(c.values[i]));
+        EXPECT_EQ(args[kDescription], c.states[i] ? "当前值" + args[kText] +
+                                                        (upper ? "高于阈值:" : "低于阈值:") +
+                                                        PrintfText(c.threshold)
+                                                  : "");
         EXPECT_EQ(device_.BandState(c.band, "volt"), c.states[i]);
     }
 }
@@ -184,8 +186,8 @@ TEST_F(BandRules, NumbersAreTheFloatsDigits) {
         device_.Values()["volt"] = c.value;
         const std::vector<Args> checks = Round();
         ASSERT_EQ(checks.size(), 1u);
-        EXPECT_EQ(checks[0][3], c.value_text);
-        EXPECT_EQ(checks[0][4], c.description);
+        EXPECT_EQ(checks[0].at(kText), c.value_text);
+        EXPECT_EQ(checks[0].at(kDescription), c.description);
     }
 }
 
@@ -255,7 +257,7 @@ TEST_F(BandRules, CallOrderIsBandThenSignalName) {
         }
     }
     std::vector<std::string> order;
-    for (const Args& args : Round()) order.push_back(args[2]);
+    for (const Args& args : Round()) order.push_back(args.at(kAlarmId));
     std::vector<std::string> expected;
     for (const char* suffix : {"001", "002", "003", "004"}) {
         for (const char* signal : {"B", "a", "a_", "b", "电压"}) {

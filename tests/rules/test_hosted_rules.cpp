@@ -56,7 +56,7 @@ protected:
     std::vector<std::string> EngineChecks() const {
         std::vector<std::string> ids;
         for (const auto& call : device_.Calls("CheckThresholdBool")) {
-            const std::string& id = call.args.at(2);
+            const std::string& id = call.args.at(qz::host::arg::check_threshold_bool::kAlarmId);
             if (id != "40F4F0101001" && id != "40F4F0201001" && id != "40F4F0301001") {
                 ids.push_back(id);
             }
