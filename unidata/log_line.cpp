@@ -5,15 +5,6 @@
 #include <cstring>
 #include <iostream>
 
-namespace {
-
-template <typename Number>
-std::size_t FormatInteger(Number value, char* out, std::size_t size) {
-    return static_cast<std::size_t>(std::to_chars(out, out + size, value).ptr - out);
-}
-
-}  // namespace
-
 std::size_t FormatGeneral(double value, int precision, char* out) {
     // to_chars spells the non-finite values as printf does except for the
     // sign of a NaN, which printf shows; keep printf's spelling.
@@ -32,30 +23,23 @@ void LogLine::Spill(const char* text, std::size_t length) {
     spill_.append(text, length);
 }
 
-
-LogLine& LogLine::operator<<(int value) {
-    char buffer[16];
-    Append(buffer, FormatInteger(value, buffer, sizeof buffer));
+template <typename Number>
+LogLine& LogLine::AppendNumber(Number value) {
+    if (spill_.empty() && kInline - length_ >= kNumberRoom) {
+        length_ = static_cast<std::size_t>(
+            std::to_chars(inline_ + length_, inline_ + kInline, value).ptr - inline_);
+        return *this;
+    }
+    char digits[kNumberRoom];
+    Append(digits, static_cast<std::size_t>(
+                       std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
     return *this;
 }
 
-LogLine& LogLine::operator<<(unsigned value) {
-    char buffer[16];
-    Append(buffer, FormatInteger(value, buffer, sizeof buffer));
-    return *this;
-}
-
-LogLine& LogLine::operator<<(long long value) {
-    char buffer[24];
-    Append(buffer, FormatInteger(value, buffer, sizeof buffer));
-    return *this;
-}
-
-LogLine& LogLine::operator<<(unsigned long long value) {
-    char buffer[24];
-    Append(buffer, FormatInteger(value, buffer, sizeof buffer));
-    return *this;
-}
+LogLine& LogLine::operator<<(int value) { return AppendNumber(value); }
+LogLine& LogLine::operator<<(unsigned value) { return AppendNumber(value); }
+LogLine& LogLine::operator<<(long long value) { return AppendNumber(value); }
+LogLine& LogLine::operator<<(unsigned long long value) { return AppendNumber(value); }
 
 LogLine& LogLine::operator<<(float value) {
     char buffer[32];
@@ -68,13 +52,8 @@ void LogLine::Emit() {
     const bool inline_only = spill_.empty();
     const char* text = inline_only ? inline_ : spill_.data();
     const auto length = static_cast<std::streamsize>(inline_only ? length_ : spill_.size());
-    // Straight to the stream's buffer: one piece, then one flush.
-    if (std::streambuf* out = std::cout.rdbuf()) {
-        out->sputn(text, length);
-        out->pubsync();
-    } else {
-        std::cout.setstate(std::ios::badbit);
-    }
+    std::cout.write(text, length);
+    std::cout.flush();
     length_ = 0;
     spill_.clear();
 }

@@ -1,7 +1,5 @@
 #include "unidata/mobile_threshold_settings.h"
 
-#include <stdexcept>
-
 #include "unidata/log_line.h"
 #include "unidata/settings_text.h"
 
@@ -14,8 +12,9 @@ void LoadMobileThresholdSettings(const Json::Value& settings, unsigned data_id,
     if (thresholds == nullptr || thresholds->isNull()) return;
     (LogLine() << "here 2").Emit();
     if (thresholds->isArray()) {
-        // An array's members have positions, not alarm ids.
-        throw std::invalid_argument("\"thresholdSetting\" is an array, expected an object of alarm ids");
+        // An array's members have positions, not alarm ids. The JSON
+        // library's own error, as for a member without text.
+        throw Json::LogicError("\"thresholdSetting\" is an array, expected an object of alarm ids");
     }
     static constexpr struct {
         const char* key;
@@ -43,9 +42,8 @@ void LoadMobileThresholdSettings(const Json::Value& settings, unsigned data_id,
             }
             description += ';';
         }
-        (LogLine() << "mobile:" << alarm_id << ":" << description
-                   << " level:" << alarm_levels[alarm_id]
-                   << " value:" << alarm_thresholds[alarm_id])
+        (LogLine() << "mobile:" << alarm_id << ":" << description << " level:"
+                   << alarm_levels[alarm_id] << " value:" << alarm_thresholds[alarm_id])
             .Emit();
         alarm_descriptions[alarm_id] = std::move(description);
     }

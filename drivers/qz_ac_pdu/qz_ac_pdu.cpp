@@ -82,25 +82,22 @@ bool QZ_AC_PDU::InitSetting(const Json::Value& settings) {
     return UniDataDevice::InitSetting(settings);
 }
 
+// Input by input: a fault in a later input leaves the earlier ones latched,
+// in the record and logged alike.
 unsigned char QZ_AC_PDU::process(char, bool) {
-    std::uint8_t statuses[3];
-    for (int i = 0; i < 3; ++i) {
-        const Input& input = kInputs[i];
+    for (const Input& input : kInputs) {
         const int channel = this->*input.channel;
         const auto level = static_cast<std::uint8_t>(VQTVDevice::ReadDi(channel));
         const std::uint8_t mode = this->*input.mode;
         const std::uint8_t status = StatusOf(level, mode);
         this->*input.status = status;
-        statuses[i] = status;
+        {
+            std::lock_guard<std::mutex> lock(record_mutex_);
+            reinterpret_cast<unsigned char*>(&data_)[input.record_offset] = status;
+        }
         (LogLine() << input.log_label << channel << " read_value:" << unsigned{level}
                    << " mode:" << unsigned{mode} << " value:" << unsigned{status})
             .Emit();
-    }
-    {
-        std::lock_guard<std::mutex> lock(record_mutex_);
-        for (int i = 0; i < 3; ++i) {
-            reinterpret_cast<unsigned char*>(&data_)[kInputs[i].record_offset] = statuses[i];
-        }
     }
     RoundDone();
     return process_status_;
@@ -133,9 +130,11 @@ void QZ_AC_PDU::RunCheckThreshold() {
                                           {kInputs[1].alarm_id, kInputs[1].alarm_text},
                                           {kInputs[2].alarm_id, kInputs[2].alarm_text}};
     static const std::string kText = "1";
+    // The number is used up before the host sees it, so a check that throws
+    // does not hand its number to the next round.
     for (int i = 0; i < 3; ++i) {
+        const auto seq = static_cast<unsigned short>(check_seq_++);
         CheckThresholdBool(1, kAlarms[i].id, kAlarms[i].id, kText, kAlarms[i].text,
-                           this->*kInputs[i].status == 0, static_cast<unsigned short>(check_seq_));
-        ++check_seq_;
+                           this->*kInputs[i].status == 0, seq);
     }
 }
