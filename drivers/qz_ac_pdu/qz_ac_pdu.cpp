@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
@@ -18,7 +19,7 @@ struct QZ_AC_PDU::Input {
     std::uint8_t QZ_AC_PDU::*status;
     std::uint8_t QZ_AC_PDU::*mode;
     std::size_t record_offset;
-    const char* log_label;
+    std::string_view log_label;  // its length is known before any round
     const char* value_name;
     const char* alarm_id;
     const char* alarm_text;
