@@ -25,14 +25,16 @@ void LogLine::Spill(const char* text, std::size_t length) {
 
 template <typename Number>
 LogLine& LogLine::AppendNumber(Number value) {
-    if (spill_.empty() && kInline - length_ >= kNumberRoom) {
-        length_ = static_cast<std::size_t>(
-            std::to_chars(inline_ + length_, inline_ + kInline, value).ptr - inline_);
-        return *this;
-    }
     char digits[kNumberRoom];
-    Append(digits, static_cast<std::size_t>(
-                       std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+    const bool in_place = spill_.empty() && kInline - length_ >= kNumberRoom;
+    char* const out = in_place ? inline_ + length_ : digits;
+    const auto length =
+        static_cast<std::size_t>(std::to_chars(out, out + kNumberRoom, value).ptr - out);
+    if (in_place) {
+        length_ += length;
+    } else {
+        Append(digits, length);
+    }
     return *this;
 }
 

@@ -25,16 +25,18 @@ struct QZ_AC_PDU::Input {
     const char* alarm_text;
 };
 
+using std::string_view_literals::operator""sv;
+
 // In sampling order, which is also the order of the supply alarms.
 const QZ_AC_PDU::Input QZ_AC_PDU::kInputs[3] = {
     {"di1", "di1_mode", &QZ_AC_PDU::di1_, &QZ_AC_PDU::di1_value_, &QZ_AC_PDU::di1_mode_,
-     offsetof(QZ_AC_PDU_Data_t, value1), "QZ_AC_PDU::process di1_:", "value1", "40F4F0101001",
+     offsetof(QZ_AC_PDU_Data_t, value1), "QZ_AC_PDU::process di1_:"sv, "value1", "40F4F0101001",
      "市电供电状态"},
     {"di2", "di2_mode", &QZ_AC_PDU::di2_, &QZ_AC_PDU::di2_value_, &QZ_AC_PDU::di2_mode_,
-     offsetof(QZ_AC_PDU_Data_t, value2), "QZ_AC_PDU::process di2_:", "value2", "40F4F0201001",
+     offsetof(QZ_AC_PDU_Data_t, value2), "QZ_AC_PDU::process di2_:"sv, "value2", "40F4F0201001",
      "油机供电状态"},
     {"di3", "di3_mode", &QZ_AC_PDU::di3_, &QZ_AC_PDU::di3_value_, &QZ_AC_PDU::di3_mode_,
-     offsetof(QZ_AC_PDU_Data_t, value3), "QZ_AC_PDU::process di3_:", "value3", "40F4F0301001",
+     offsetof(QZ_AC_PDU_Data_t, value3), "QZ_AC_PDU::process di3_:"sv, "value3", "40F4F0301001",
      "开关电源空开状态"},
 };
 
