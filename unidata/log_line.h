@@ -5,22 +5,36 @@
 #include <string>
 #include <string_view>
 
-// Builds one diagnostic line and writes it to std::cout in one piece,
+// Builds one diagnostic line and hands it to std::cout in one piece,
 // followed by a flush, so that every line reaches the host's log whole and in
-// order with whatever else the host writes to the same stream. Short lines
-// never allocate.
+// order with whatever else the host writes to the same stream. The stream's
+// state counts as for `std::cout << ... << std::endl`: a host that set an
+// error bit gets nothing, another buffer gets the line, and a failing write
+// sets the error bits and throws if the host's exceptions mask asks for it.
+// The line's bytes are always the same: numbers are decimal whatever the
+// stream's format flags. Short lines never allocate.
 class LogLine {
 public:
     LogLine() = default;
     LogLine(const LogLine&) = delete;
     LogLine& operator=(const LogLine&) = delete;
 
+    // A literal, or any constant array that is text to its last character:
+    // its length is known where it is written.
+    template <std::size_t N>
+    LogLine& operator<<(const char (&text)[N]) {
+        Append(text, N - 1);
+        return *this;
+    }
+    // A buffer that is filled at run time ends at its first NUL.
+    template <std::size_t N>
+    LogLine& operator<<(char (&text)[N]) {
+        return *this << std::string_view(text);
+    }
     LogLine& operator<<(std::string_view text) {
         Append(text.data(), text.size());
         return *this;
     }
-    LogLine& operator<<(const char* text) { return *this << std::string_view(text); }
-    LogLine& operator<<(const std::string& text) { return *this << std::string_view(text); }
     LogLine& operator<<(int value);
     LogLine& operator<<(unsigned value);
     LogLine& operator<<(long long value);
@@ -35,6 +49,9 @@ public:
     void Emit();
 
 private:
+    // Room for any 64-bit integer in decimal, sign included.
+    static constexpr std::size_t kNumberRoom = 20;
+
     void Append(const char* text, std::size_t length) {
         if (spill_.empty() && length_ + length <= kInline) {
             std::memcpy(inline_ + length_, text, length);
@@ -44,6 +61,10 @@ private:
         Spill(text, length);
     }
     void Spill(const char* text, std::size_t length);
+
+    // Decimal digits, straight into the line where they fit.
+    template <typename Number>
+    LogLine& AppendNumber(Number value);
 
     static constexpr std::size_t kInline = 200;
     char inline_[kInline];

@@ -1,7 +1,5 @@
 #include "unidata/mobile_threshold_settings.h"
 
-#include <stdexcept>
-
 #include "unidata/log_line.h"
 #include "unidata/settings_text.h"
 
@@ -16,9 +14,9 @@ void LoadMobileThresholdSettings(const Json::Value& settings, unsigned data_id,
     if (thresholds == nullptr || thresholds->isNull()) return;
     (LogLine() << "here 2").Emit();  // documented output, as "here 1"
     if (thresholds->isArray()) {
-        // An array's members have positions, not alarm ids.
-        throw std::invalid_argument(
-            "\"thresholdSetting\" is an array, expected an object of alarm ids");
+        // An array's members have positions, not alarm ids. The JSON
+        // library's own error, as for a member without text.
+        throw Json::LogicError("\"thresholdSetting\" is an array, expected an object of alarm ids");
     }
     static constexpr struct {
         const char* key;

@@ -1,20 +1,20 @@
 #include "unidata/settings_text.h"
 
 #include <cstdlib>
-#include <stdexcept>
 
 const Json::Value* FindMember(const Json::Value& object, std::string_view key) {
     if (!object.isObject()) return nullptr;
     return object.find(key.data(), key.data() + key.size());
 }
 
-std::optional<std::string> ValueText(const Json::Value& value, const char* key,
-                                     const char* where) {
+std::optional<std::string> ValueText(const Json::Value& value, const char* key, const char* where) {
     if (value.isNull()) return std::nullopt;
     if (value.isArray() || value.isObject()) {
-        throw std::invalid_argument(std::string(where) + " member \"" + key + "\" is " +
-                                    (value.isArray() ? "an array" : "an object") +
-                                    ", expected a number or a text");
+        // The JSON library's own error for a value without text, so that a
+        // host catching Json::Exception catches this too.
+        throw Json::LogicError(std::string(where) + " member \"" + key + "\" is " +
+                               (value.isArray() ? "an array" : "an object") +
+                               ", expected a number or a text");
     }
     return value.asString();
 }

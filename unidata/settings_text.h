@@ -15,7 +15,7 @@ const Json::Value* FindMember(const Json::Value& object, std::string_view key);
 
 // The text of a member, or nothing when it is missing or null. A member that
 // holds an array or an object has no text: that ends the settings call with
-// std::invalid_argument naming `where` and `key`.
+// Json::LogicError naming `where` and `key`.
 std::optional<std::string> MemberText(const Json::Value& object, const char* key,
                                       const char* where);
 

@@ -60,17 +60,20 @@ public:
         return true;
     }
 
-    // Ends every poll round.
+    // Ends every poll round. The values are ready and their time is set
+    // before the host's time stamp is asked for, so a failing stamp still
+    // leaves the round's sample answerable.
     void RoundDone() override {
         const boost::posix_time::ptime now = LocalTimeNow();
-        const ttime_t stamp = get_ttime(now);
         {
             std::lock_guard<std::mutex> lock(record_mutex_);
             this->data_ready_ = true;
             this->update_time_ = now;
-            std::memcpy(reinterpret_cast<unsigned char*>(&data_) + offsetof(Data, ttime), &stamp,
-                        sizeof stamp);
         }
+        const ttime_t stamp = get_ttime(now);
+        // Outside the lock: value queries never read the stamp.
+        std::memcpy(reinterpret_cast<unsigned char*>(&data_) + offsetof(Data, ttime), &stamp,
+                    sizeof stamp);
         VQTVDevice::SendSP(TypeId, RecordBytes(), sizeof(Data), false);
         this->Reset();
         this->threshold_seq_ = 1;

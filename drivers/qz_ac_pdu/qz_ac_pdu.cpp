@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
@@ -19,22 +20,24 @@ struct QZ_AC_PDU::Input {
     std::uint8_t QZ_AC_PDU::*status;
     std::uint8_t QZ_AC_PDU::*mode;
     std::size_t record_offset;
-    const char* log_label;
+    std::string_view log_label;  // its length is known before any round
     const char* value_name;
     const char* alarm_id;
     const char* alarm_text;
 };
 
+using std::string_view_literals::operator""sv;
+
 // In sampling order, which is also the order of the supply alarms.
 const QZ_AC_PDU::Input QZ_AC_PDU::kInputs[3] = {
     {"di1", "di1_mode", &QZ_AC_PDU::di1_, &QZ_AC_PDU::di1_value_, &QZ_AC_PDU::di1_mode_,
-     offsetof(QZ_AC_PDU_Data_t, value1), "QZ_AC_PDU::process di1_:", "value1", "40F4F0101001",
+     offsetof(QZ_AC_PDU_Data_t, value1), "QZ_AC_PDU::process di1_:"sv, "value1", "40F4F0101001",
      "市电供电状态"},
     {"di2", "di2_mode", &QZ_AC_PDU::di2_, &QZ_AC_PDU::di2_value_, &QZ_AC_PDU::di2_mode_,
-     offsetof(QZ_AC_PDU_Data_t, value2), "QZ_AC_PDU::process di2_:", "value2", "40F4F0201001",
+     offsetof(QZ_AC_PDU_Data_t, value2), "QZ_AC_PDU::process di2_:"sv, "value2", "40F4F0201001",
      "油机供电状态"},
     {"di3", "di3_mode", &QZ_AC_PDU::di3_, &QZ_AC_PDU::di3_value_, &QZ_AC_PDU::di3_mode_,
-     offsetof(QZ_AC_PDU_Data_t, value3), "QZ_AC_PDU::process di3_:", "value3", "40F4F0301001",
+     offsetof(QZ_AC_PDU_Data_t, value3), "QZ_AC_PDU::process di3_:"sv, "value3", "40F4F0301001",
      "开关电源空开状态"},
 };
 
@@ -83,25 +86,22 @@ bool QZ_AC_PDU::InitSetting(const Json::Value& settings) {
     return UniDataDevice::InitSetting(settings);
 }
 
+// Input by input: a fault in a later input leaves the earlier ones latched,
+// in the record and logged alike.
 unsigned char QZ_AC_PDU::process(char, bool) {
-    std::uint8_t statuses[3];
-    for (int i = 0; i < 3; ++i) {
-        const Input& input = kInputs[i];
+    for (const Input& input : kInputs) {
         const int channel = this->*input.channel;
         const auto level = static_cast<std::uint8_t>(VQTVDevice::ReadDi(channel));
         const std::uint8_t mode = this->*input.mode;
         const std::uint8_t status = StatusOf(level, mode);
         this->*input.status = status;
-        statuses[i] = status;
+        {
+            std::lock_guard<std::mutex> lock(record_mutex_);
+            reinterpret_cast<unsigned char*>(&data_)[input.record_offset] = status;
+        }
         (LogLine() << input.log_label << channel << " read_value:" << unsigned{level}
                    << " mode:" << unsigned{mode} << " value:" << unsigned{status})
             .Emit();
-    }
-    {
-        std::lock_guard<std::mutex> lock(record_mutex_);
-        for (int i = 0; i < 3; ++i) {
-            reinterpret_cast<unsigned char*>(&data_)[kInputs[i].record_offset] = statuses[i];
-        }
     }
     RoundDone();
     return process_status_;
@@ -133,9 +133,11 @@ void QZ_AC_PDU::RunCheckThreshold() {
                                           {kInputs[1].alarm_id, kInputs[1].alarm_text},
                                           {kInputs[2].alarm_id, kInputs[2].alarm_text}};
     static const std::string kText = "1";
+    // The number is used up before the host sees it, so a check that throws
+    // does not hand its number to the next round.
     for (int i = 0; i < 3; ++i) {
+        const auto seq = static_cast<unsigned short>(check_seq_++);
         CheckThresholdBool(1, kAlarms[i].id, kAlarms[i].id, kText, kAlarms[i].text,
-                           this->*kInputs[i].status == 0, static_cast<unsigned short>(check_seq_));
-        ++check_seq_;
+                           this->*kInputs[i].status == 0, seq);
     }
 }

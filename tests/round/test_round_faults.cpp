@@ -153,23 +153,5 @@ TEST_P(AllocationFaults, EveryFailureLeavesTheRuleLockFree) {
 INSTANTIATE_TEST_SUITE_P(Modes, AllocationFaults, ::testing::ValuesIn(kRuleModeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-using TimeStampFault = RoundTest;
-
-// The host's time stamp is asked for before the round marks its values
-// ready, so a failing get_ttime leaves a new device not ready.
-TEST_F(TimeStampFault, FailingStampPublishesNothingAndLeavesValuesNotReady) {
-    ASSERT_TRUE(Configure());
-    qz::host::FailNext("get_ttime");
-    EXPECT_THROW(Round(), qz::host::HostFault);
-    EXPECT_EQ(OpsOf(device_.Calls()),
-              (std::vector<std::string>{"ReadDi", "ReadDi", "ReadDi", "get_ttime"}));
-    EXPECT_FALSE(qz::host::DataReady(*device_));
-    EXPECT_EQ(Value("value1"), "数据未就绪");
-
-    Round();
-    EXPECT_EQ(OpsOf(device_.Calls()), Mode1RoundOps());
-    EXPECT_EQ(Value("value1"), "0");
-}
-
 }  // namespace
 }  // namespace qz::test

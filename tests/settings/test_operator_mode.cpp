@@ -5,9 +5,10 @@
 
 #include <cstring>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <json/value.h>
 
 #include "tests/settings/settings_device.h"
 #include "tests/support/cout_capture.h"
@@ -101,7 +102,7 @@ TEST(OperatorModeLifetime, ArrayOrObjectEndsInitSettingBeforeDiscovery) {
             device.InitSetting(
                 ParseJson(std::string(R"({"appSetting": {"b_mode": )") + value + "}}"));
             ADD_FAILURE() << "InitSetting returned";
-        } catch (const std::invalid_argument& error) {
+        } catch (const Json::LogicError& error) {
             EXPECT_NE(std::strstr(error.what(), "\"b_mode\""), nullptr) << error.what();
         }
         EXPECT_EQ(out.Text(), "");

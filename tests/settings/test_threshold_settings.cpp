@@ -6,9 +6,10 @@
 #include <algorithm>
 #include <cstring>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <json/value.h>
 
 #include "tests/settings/settings_device.h"
 #include "tests/support/cout_capture.h"
@@ -36,7 +37,7 @@ void ExpectErrorNaming(Device& device, const Json::Value& settings, const char* 
     try {
         device.InitSetting(settings);
         ADD_FAILURE() << "InitSetting returned";
-    } catch (const std::invalid_argument& error) {
+    } catch (const Json::LogicError& error) {
         EXPECT_NE(std::strstr(error.what(), member), nullptr) << error.what();
     }
 }
