@@ -30,7 +30,7 @@
 #include "bench/bench_support.h"
 #include "bench/paired.h"
 #include "bench/required_round.h"
-#include "tests/support/cout_capture.h"
+#include "host/streams/cout_redirect.h"
 #include "tests/support/plugin_library.h"
 #include "tests/support/work_dir.h"
 
@@ -90,7 +90,7 @@ void SetSupplyLevels() {
 
 // The lines one round of `device` writes, each with its line end.
 std::vector<std::string> RoundLines(VQTDIDevice& device) {
-    qz::test::CoutCapture capture;
+    qz::streams::CoutCapture capture;
     device.process(0, false);
     std::vector<std::string> lines;
     for (const std::string& line : capture.Lines()) lines.push_back(line + "\n");

@@ -18,7 +18,7 @@ FuzzEnvironment::FuzzEnvironment() {
     if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
     path_ = name.data();
     std::filesystem::current_path(path_);
-    discard_ = std::make_unique<qz::test::CoutDiscard>();
+    discard_ = std::make_unique<qz::streams::CoutDiscard>();
 }
 
 FuzzEnvironment::~FuzzEnvironment() {
@@ -31,8 +31,8 @@ FuzzEnvironment::~FuzzEnvironment() {
 void MakePathsAbsolute(int* argc, char*** argv) {
     static std::vector<std::string> texts;
     static std::vector<char*> pointers;
-    static const char* const kPathFlags[] = {"-artifact_prefix=", "-exact_artifact_path=",
-                                             "-dict=", "-merge_control_file="};
+    static const char* const kPathFlags[] = {
+        "-artifact_prefix=", "-exact_artifact_path=", "-dict=", "-merge_control_file="};
     texts.assign(*argv, *argv + *argc);
     for (std::size_t i = 1; i < texts.size(); ++i) {
         std::string& arg = texts[i];

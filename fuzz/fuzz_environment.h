@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/support/cout_capture.h"
+#include "host/streams/cout_redirect.h"
 
 namespace qz::fuzz {
 
@@ -24,7 +24,7 @@ public:
 private:
     std::string path_;
     std::string previous_;
-    std::unique_ptr<qz::test::CoutDiscard> discard_;
+    std::unique_ptr<qz::streams::CoutDiscard> discard_;
 };
 
 // Rewrites the fuzzer's command line so that every path on it (inputs,

@@ -13,15 +13,17 @@
 #include <tuple>
 #include <vector>
 
+#include "host/streams/cout_redirect.h"
 #include "tests/cli/host_process.h"
 #include "tests/settings/output_lines.h"
 #include "tests/settings/settings_device.h"
-#include "tests/support/cout_capture.h"
 #include "tests/support/hosted_device.h"
 #include "tests/support/work_dir.h"
 
 namespace qz::test {
 namespace {
+
+using qz::streams::CoutCapture;
 
 // How many rules of each kind a load gives.
 struct RuleCounts {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "host/host_runtime.h"
+#include "host/streams/cout_redirect.h"
 #include "tests/rules/test_driver.h"
-#include "tests/support/cout_capture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/work_dir.h"
 
@@ -311,7 +311,7 @@ TEST_F(AnalogRules, ShortSignalIdReportedAtLoadAndSkippedInRounds) {
               "long=ABCDEFGHI,长\n"
               "[ALARM]\n"
               "long_hi=ABCDEFGHIJKL,upper\n");
-    qz::test::CoutCapture out;
+    qz::streams::CoutCapture out;
     device_.InitSetting(Json::Value(Json::objectValue));
     const std::string skipped =
         "AI rule short skipped: signal id ABCDEFGH is shorter than 9 characters";

@@ -12,8 +12,8 @@
 #include <json/writer.h>
 
 #include "host/host_runtime.h"
+#include "host/streams/cout_redirect.h"
 #include "tests/rules/test_driver.h"
-#include "tests/support/cout_capture.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ protected:
 
     // One round; the rule lines it logged (without the round's own line).
     Lines Round() {
-        qz::test::CoutCapture out;
+        qz::streams::CoutCapture out;
         device_.process(0, false);
         Lines lines = out.Lines();
         EXPECT_FALSE(lines.empty());

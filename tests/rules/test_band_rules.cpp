@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "host/host_runtime.h"
+#include "host/streams/cout_redirect.h"
 #include "tests/rules/test_driver.h"
-#include "tests/support/cout_capture.h"
 #include "tests/support/hosted_device.h"
 #include "tests/support/work_dir.h"
 
@@ -50,7 +50,7 @@ protected:
     // One round; the band checks it made.
     std::vector<Args> Round() {
         qz::host::ClearCalls();
-        qz::test::CoutCapture quiet;
+        qz::streams::CoutCapture quiet;
         device_.process(0, false);
         return ArgsOf(CallsOf(device_, "CheckThresholdBool"));
     }
@@ -278,7 +278,7 @@ TEST_F(BandRules, ReloadResetsEveryState) {
             "Up2Value": 240, "Up2ReconverValue": 200, "Up2AlarmLevel": 2,
             "LowValue": 180, "LowReconverValue": 250, "LowAlarmLevel": 3,
             "Low2Value": 170, "Low2ReconverValue": 260, "Low2AlarmLevel": 4}}})");
-    qz::test::CoutCapture quiet;
+    qz::streams::CoutCapture quiet;
     device_.InitSetting(settings);
     const Band kAll[] = {Band::kUp, Band::kUp2, Band::kLow, Band::kLow2};
 
