@@ -124,10 +124,10 @@ Loaded FromEngine(SettingsTestDevice& device, const std::vector<std::string>& ou
     for (const auto& [key, value] : device.Alarms()) {
         loaded.rules.push_back("ALARM " + key + ": " + value);
     }
-    const std::pair<const char*, BandMap*> bands[] = {{"up", &device.Up()},
-                                                      {"up2", &device.Up2()},
-                                                      {"low", &device.Low()},
-                                                      {"low2", &device.Low2()}};
+    const std::pair<const char*, BandMap*> bands[] = {{"up", &device.Bands(Band::kUp)},
+                                                      {"up2", &device.Bands(Band::kUp2)},
+                                                      {"low", &device.Bands(Band::kLow)},
+                                                      {"low2", &device.Bands(Band::kLow2)}};
     std::size_t band_count = 0;
     for (const auto& [band, map] : bands) {
         for (const auto& [signal, entry] : *map) {

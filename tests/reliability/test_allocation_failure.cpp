@@ -33,7 +33,7 @@ struct Outcome {
 // is gone again on return. `live` is what stayed allocated.
 Outcome Configure(const Json::Value& settings, long fail_at, long& live) {
     Outcome outcome;
-    const Json::Value host_tables = ProbedDevice::HostTables();
+    const Json::Value host_tables = RulesHostTables();
     AllocationCounter counter(fail_at);
     try {
         std::unique_ptr<VQTDIDevice> device = PluginLibrary::Get().CreateDevice();

@@ -80,7 +80,7 @@ TEST(ConcurrentDevices, PollersAndReadersOnThreadsOfTheirOwn) {
         ASSERT_TRUE(devices.back()->InitSetting(settings));
     }
     // Beside them, the engine's four-band evaluation on a thread of its own.
-    ProbedDevice bands;
+    RulesTestDevice bands(kRulesDataId, RulesHostTables());
     ASSERT_TRUE(bands.InitSetting(ParseJson(SetupOf(5).settings)));
 
     std::atomic<bool> done{false};

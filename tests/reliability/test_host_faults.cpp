@@ -95,7 +95,7 @@ TEST_P(InitSettingFaults, ReachTheCallerAndLeaveNothingHalfDone) {
     const Json::Value settings = ParseJson(setup.settings);
     const std::vector<Json::Value> rounds = RoundValues();
 
-    ProbedDevice reference;
+    RulesTestDevice reference(kRulesDataId, RulesHostTables());
     WriteSetup(dir_, setup);
     ASSERT_TRUE(reference.InitSetting(settings));
     qz::host::ClearCalls();
@@ -105,7 +105,7 @@ TEST_P(InitSettingFaults, ReachTheCallerAndLeaveNothingHalfDone) {
     }
     const std::vector<std::string> expected = RoundReport(reference);
 
-    ProbedDevice device;
+    RulesTestDevice device(kRulesDataId, RulesHostTables());
     if (c.bad_file != nullptr) dir_.Write(setup.file_name, c.bad_file);
     if (c.host_fault != nullptr) qz::host::FailNext(c.host_fault);
     const Json::Value bad = c.bad_settings != nullptr ? ParseJson(c.bad_settings) : settings;
@@ -179,7 +179,7 @@ TEST_P(RuleRoundFaults, ReachTheCallerAndTheHostCatchesUp) {
     const std::vector<Json::Value> rounds = RoundValues();
     WriteSetup(dir_, setup);
 
-    ProbedDevice reference;
+    RulesTestDevice reference(kRulesDataId, RulesHostTables());
     ASSERT_TRUE(reference.InitSetting(settings));
     std::vector<std::map<std::string, std::string>> expected;
     HostView reference_view;
@@ -191,7 +191,7 @@ TEST_P(RuleRoundFaults, ReachTheCallerAndTheHostCatchesUp) {
         expected.push_back(reference_view.Told());
     }
 
-    ProbedDevice device;
+    RulesTestDevice device(kRulesDataId, RulesHostTables());
     ASSERT_TRUE(device.InitSetting(settings));
     HostView view;
     std::size_t left_queued = 0;

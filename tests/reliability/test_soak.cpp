@@ -112,7 +112,7 @@ TEST_F(Soak, RuleDriverInMode5KeepsTheHeapFlat) {
         values.push_back(round);
     }
 
-    ProbedDevice device;
+    RulesTestDevice device(kRulesDataId, RulesHostTables());
     qz::host::SetRecording(false);
     HeapWatch watch{static_cast<long>(values.size()), 110};
     const long rounds = watch.Rounds(SoakRounds(5000));

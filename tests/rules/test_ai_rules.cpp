@@ -10,8 +10,9 @@
 
 #include "host/host_runtime.h"
 #include "host/streams/cout_redirect.h"
-#include "tests/rules/test_driver.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/hosted_device.h"
+#include "tests/support/rules_test_driver.h"
 #include "tests/support/work_dir.h"
 
 namespace {
@@ -137,8 +138,8 @@ TEST_F(AnalogRules, MissingValueCallsNothingAndLeavesNullMember) {
     EXPECT_TRUE(Calls("CheckThreshold").empty());
     EXPECT_TRUE(Calls("CheckAOReport").empty());
     for (const char* name : {"volt", "amp"}) {
-        EXPECT_TRUE(device_.JsonData().isMember(name)) << name;
-        EXPECT_TRUE(device_.JsonData()[name].isNull()) << name;
+        EXPECT_TRUE(device_.CurrentValues().isMember(name)) << name;
+        EXPECT_TRUE(device_.CurrentValues()[name].isNull()) << name;
     }
     EXPECT_EQ(Bao().size(), 1u);
     EXPECT_EQ(Calls("SaveDeviceHistory").size(), 1u);

@@ -13,7 +13,8 @@
 
 #include "host/host_runtime.h"
 #include "host/streams/cout_redirect.h"
-#include "tests/rules/test_driver.h"
+#include "tests/support/hosted_device.h"
+#include "tests/support/rules_test_driver.h"
 
 namespace {
 
@@ -261,7 +262,7 @@ TEST_F(ComparisonRules, ValuesThatAreNotNumbersArePassedOver) {
     qz::host::ClearCalls();
     Round();
     EXPECT_TRUE(Checks().empty());
-    EXPECT_TRUE(device_.JsonData().isMember("volt")) << "a missing value leaves a null member";
+    EXPECT_TRUE(device_.CurrentValues().isMember("volt")) << "a missing value leaves a null member";
 }
 
 // Words are matched exactly; a value without a comma is its own word, so

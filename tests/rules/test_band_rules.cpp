@@ -11,8 +11,8 @@
 
 #include "host/host_runtime.h"
 #include "host/streams/cout_redirect.h"
-#include "tests/rules/test_driver.h"
 #include "tests/support/hosted_device.h"
+#include "tests/support/rules_test_driver.h"
 #include "tests/support/work_dir.h"
 
 namespace {
@@ -211,7 +211,7 @@ TEST_F(BandRules, MissingOrNonNumericValueKeepsState) {
     device_.Values().removeMember("volt");
     device_.Values()["amp"] = 200;
     EXPECT_TRUE(Round().empty());
-    EXPECT_FALSE(device_.JsonData().isMember("volt")) << "mode 5 adds no member";
+    EXPECT_FALSE(device_.CurrentValues().isMember("volt")) << "mode 5 adds no member";
     EXPECT_TRUE(device_.BandState(Band::kUp, "volt"));
 
     device_.Values()["volt"] = 225;
