@@ -50,15 +50,9 @@ int VQTVDevice::ReadDi(int channel) {
 float VQTVDevice::ReadAi(int) { return 0.0f; }
 float VQTVDevice::Get_SP_Value(unsigned int, const std::string&) { return 0.0f; }
 
-// Queued for the batch check, as a controller does.
 bool VQTVDevice::CheckThreshold(const std::string& check_id, const std::string& signal_name,
                                 const float& value, int kind) {
-    rule_value queued;
-    queued.kind = kind;
-    queued.signal_id = check_id;
-    queued.signal_name = signal_name;
-    queued.value = value;
-    rule_values_.push_back(std::move(queued));
+    qz::host::detail::QueueRuleValue(rule_values_, check_id, signal_name, value, kind);
     return true;
 }
 

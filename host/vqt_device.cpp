@@ -92,12 +92,7 @@ float VQTVDevice::Get_SP_Value(unsigned int index, const std::string& name) {
 bool VQTVDevice::CheckThreshold(const std::string& check_id, const std::string& signal_name,
                                 const float& value, int kind) {
     Enter(Call(this, "CheckThreshold", {check_id, signal_name, Text(value), Text(kind)}));
-    rule_value queued;
-    queued.kind = kind;
-    queued.signal_id = check_id;
-    queued.signal_name = signal_name;
-    queued.value = value;
-    rule_values_.push_back(std::move(queued));
+    qz::host::detail::QueueRuleValue(rule_values_, check_id, signal_name, value, kind);
     return true;
 }
 
