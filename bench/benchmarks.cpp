@@ -30,7 +30,7 @@
 #include "bench/bench_support.h"
 #include "bench/paired.h"
 #include "bench/required_round.h"
-#include "tests/support/cout_capture.h"
+#include "host/streams/cout_redirect.h"
 #include "tests/support/plugin_library.h"
 #include "tests/support/work_dir.h"
 
@@ -40,6 +40,8 @@ using qz::bench::BenchDevice;
 using qz::bench::PairedResult;
 using qz::bench::Side;
 using qz::bench::Timed;
+using qz::test::Band;
+using qz::test::kBandsInOrder;
 using qz::test::PluginLibrary;
 using qz::test::TempWorkDir;
 
@@ -90,7 +92,7 @@ void SetSupplyLevels() {
 
 // The lines one round of `device` writes, each with its line end.
 std::vector<std::string> RoundLines(VQTDIDevice& device) {
-    qz::test::CoutCapture capture;
+    qz::streams::CoutCapture capture;
     device.process(0, false);
     std::vector<std::string> lines;
     for (const std::string& line : capture.Lines()) lines.push_back(line + "\n");
@@ -253,13 +255,13 @@ std::unique_ptr<BenchDevice> EngineDevice(const Json::Value& settings,
     auto device = std::make_unique<BenchDevice>();
     device->Init(std::weak_ptr<VQTController>(), kDataId, host_config);
     device->InitSetting(settings);
-    device->Values() = qz::bench::CurrentValues(kSignals);
+    device->CurrentValues() = qz::bench::CurrentValues(kSignals);
     return device;
 }
 
 double BandEntries(BenchDevice& device) {
     std::size_t entries = 0;
-    for (BandMap* band : device.Bands()) entries += band->size();
+    for (Band band : kBandsInOrder) entries += device.Bands(band).size();
     return static_cast<double>(entries);
 }
 
@@ -277,10 +279,10 @@ bool NextBandState(bool active, bool upper, float value, float threshold, float 
 Side BandWalk(BenchDevice& device) {
     return Timed(
         [&device] {
-            const Json::Value& values = device.Values();
+            const Json::Value& values = device.CurrentValues();
             for (int b = 0; b < 4; ++b) {
                 const bool upper = b < 2;
-                for (auto& [name, entry] : *device.Bands()[b]) {
+                for (auto& [name, entry] : device.Bands(kBandsInOrder[b])) {
                     const Json::Value* current =
                         values.find(name.data(), name.data() + name.size());
                     if (current == nullptr || !current->isNumeric()) continue;
@@ -307,11 +309,11 @@ std::size_t NumberText(float value, char* out) {
 Side BandRequiredSteps(BenchDevice& device) {
     return Timed(
         [&device] {
-            const Json::Value& values = device.Values();
+            const Json::Value& values = device.CurrentValues();
             VQTVDevice& host = device;
             for (int b = 0; b < 4; ++b) {
                 const bool upper = b < 2;
-                for (auto& [name, entry] : *device.Bands()[b]) {
+                for (auto& [name, entry] : device.Bands(kBandsInOrder[b])) {
                     const Json::Value* current =
                         values.find(name.data(), name.data() + name.size());
                     if (current == nullptr || !current->isNumeric()) continue;
@@ -352,7 +354,7 @@ Side AiRequiredSteps(BenchDevice& device) {
     for (const auto& [data_name, rule] : device.Ai()) check_ids->push_back(CheckIdOf(rule.first));
     return Timed(
         [&device, check_ids] {
-            const Json::Value& values = device.Values();
+            const Json::Value& values = device.CurrentValues();
             VQTVDevice& host = device;
             std::size_t i = 0;
             for (const auto& [data_name, rule] : device.Ai()) {
@@ -364,7 +366,7 @@ Side AiRequiredSteps(BenchDevice& device) {
                 benchmark::DoNotOptimize(device.Bao().find(rule.first));
                 benchmark::DoNotOptimize(device.Bao().find(check_id));
             }
-            device.Queued().clear();
+            device.RuleValues().clear();
         },
         static_cast<double>(device.Ai().size()));
 }
@@ -394,11 +396,11 @@ Side AlarmRequiredSteps(BenchDevice& device) {
     }
     return Timed(
         [&device, rules] {
-            const Json::Value& values = device.Values();
+            const Json::Value& values = device.CurrentValues();
             VQTVDevice& host = device;
             for (const Rule& rule : *rules) {
-                const int level = device.Levels().find(rule.alarm_id)->second;
-                const float threshold = device.Thresholds().find(rule.alarm_id)->second;
+                const int level = device.AlarmLevels().find(rule.alarm_id)->second;
+                const float threshold = device.AlarmThresholds().find(rule.alarm_id)->second;
                 const Json::Value* current = values.find(
                     rule.data_name.data(), rule.data_name.data() + rule.data_name.size());
                 const double value = current->asDouble();
@@ -429,12 +431,12 @@ Side AlarmRequiredSteps(BenchDevice& device) {
                                              line);
                 put("\n");
                 benchmark::DoNotOptimize(write(STDOUT_FILENO, line, n));
-                std::string description = device.Descriptions().find(rule.alarm_id)->second;
+                std::string description = device.AlarmDescriptions().find(rule.alarm_id)->second;
                 description.append(number, number_length);
                 const bool active = value > static_cast<double>(threshold);
                 host.CheckThresholdBool(level, rule.alarm_id, rule.alarm_id,
-                                        device.Names().find(rule.alarm_id)->second, description,
-                                        active, 1);
+                                        device.AlarmNames().find(rule.alarm_id)->second,
+                                        description, active, 1);
             }
         },
         static_cast<double>(rules->size()));

@@ -1,38 +1,17 @@
 #include "fuzz/fuzz_environment.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <stdexcept>
 #include <vector>
 
 namespace qz::fuzz {
 
-FuzzEnvironment::FuzzEnvironment() {
-    previous_ = std::filesystem::current_path().string();
-    std::string pattern = (std::filesystem::temp_directory_path() / "qz-fuzz-XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
-    path_ = name.data();
-    std::filesystem::current_path(path_);
-    discard_ = std::make_unique<qz::test::CoutDiscard>();
-}
-
-FuzzEnvironment::~FuzzEnvironment() {
-    discard_.reset();
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-    std::filesystem::remove_all(path_, ignored);
-}
-
 void MakePathsAbsolute(int* argc, char*** argv) {
     static std::vector<std::string> texts;
     static std::vector<char*> pointers;
-    static const char* const kPathFlags[] = {"-artifact_prefix=", "-exact_artifact_path=",
-                                             "-dict=", "-merge_control_file="};
+    static const char* const kPathFlags[] = {
+        "-artifact_prefix=", "-exact_artifact_path=", "-dict=", "-merge_control_file="};
     texts.assign(*argv, *argv + *argc);
     for (std::size_t i = 1; i < texts.size(); ++i) {
         std::string& arg = texts[i];

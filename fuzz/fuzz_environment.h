@@ -1,9 +1,9 @@
 #pragma once
 
-#include <memory>
 #include <string>
 
-#include "tests/support/cout_capture.h"
+#include "host/streams/cout_redirect.h"
+#include "tests/support/work_dir.h"
 
 namespace qz::fuzz {
 
@@ -14,17 +14,11 @@ namespace qz::fuzz {
 // the directory is removed, when the object goes.
 class FuzzEnvironment {
 public:
-    FuzzEnvironment();
-    ~FuzzEnvironment();
-    FuzzEnvironment(const FuzzEnvironment&) = delete;
-    FuzzEnvironment& operator=(const FuzzEnvironment&) = delete;
-
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return directory_.Path(); }
 
 private:
-    std::string path_;
-    std::string previous_;
-    std::unique_ptr<qz::test::CoutDiscard> discard_;
+    qz::test::TempWorkDir directory_{"qz-fuzz"};
+    qz::streams::CoutDiscard discard_;
 };
 
 // Rewrites the fuzzer's command line so that every path on it (inputs,

@@ -10,7 +10,7 @@
 #include "fuzz/fuzz_environment.h"
 #include "fuzz/fuzz_input.h"
 #include "host/host_runtime.h"
-#include "tests/rules/test_driver.h"
+#include "tests/support/rules_test_driver.h"
 #include "unidata/threshold_file.h"
 
 namespace qz::fuzz {

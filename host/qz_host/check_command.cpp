@@ -9,8 +9,8 @@
 #include "host/qz_host/configuration.h"
 #include "host/qz_host/device_setup.h"
 #include "host/qz_host/errors.h"
-#include "host/qz_host/line_streams.h"
 #include "host/qz_host/plugin_library.h"
+#include "host/streams/cout_redirect.h"
 #include "unidata/alarm_rule_evaluation.h"
 #include "unidata/band_threshold_settings.h"
 #include "unidata/mobile_threshold_settings.h"
@@ -91,21 +91,6 @@ public:
 private:
     std::vector<std::string> lines_;
     unsigned warnings_ = 0;
-};
-
-// Points std::cout elsewhere while it lives: the engine's readers, used
-// here to see the rules as the device does, write the device's diagnostic
-// lines, which a check does not repeat.
-class SilencedCout {
-public:
-    SilencedCout() : previous_(std::cout.rdbuf(&discard_)) {}
-    ~SilencedCout() { std::cout.rdbuf(previous_); }
-    SilencedCout(const SilencedCout&) = delete;
-    SilencedCout& operator=(const SilencedCout&) = delete;
-
-private:
-    DiscardingBuffer discard_;
-    std::streambuf* previous_;
 };
 
 void CheckInputs(const Json::Value& settings, DeviceReport& report) {
@@ -212,7 +197,10 @@ void Analyse(const HostedDevice& hosted, DeviceReport& report) {
     AlarmTexts mobile_names;
     AlarmTexts mobile_descriptions;
     {
-        SilencedCout silence;
+        // The engine's readers, used here to see the rules as the device
+        // does, write the device's diagnostic lines, which a check does not
+        // repeat.
+        qz::streams::CoutDiscard silence;
         if (const auto rules = LoadThresholdFile(hosted.config.data_id, type, mode)) {
             file = rules->Name();
             rules->Store(mode, ai_rules, alarm_rules);

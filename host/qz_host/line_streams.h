@@ -26,10 +26,3 @@ private:
     std::string prefix_;
     std::string line_;
 };
-
-// Discards everything.
-class DiscardingBuffer : public std::streambuf {
-protected:
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-};

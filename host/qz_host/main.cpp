@@ -17,6 +17,7 @@
 #include "host/qz_host/line_streams.h"
 #include "host/qz_host/options.h"
 #include "host/qz_host/run_command.h"
+#include "host/streams/cout_redirect.h"
 
 namespace {
 
@@ -36,19 +37,6 @@ void UseBundledExample(Options& options) {
         if (!options.period && !options.step) options.period = kExamplePeriod;
     }
 }
-
-// Points std::cout, where the plug-in writes its diagnostic lines, at
-// `buffer` while it lives.
-class CoutRedirect {
-public:
-    explicit CoutRedirect(std::streambuf* buffer) : previous_(std::cout.rdbuf(buffer)) {}
-    ~CoutRedirect() { std::cout.rdbuf(previous_); }
-    CoutRedirect(const CoutRedirect&) = delete;
-    CoutRedirect& operator=(const CoutRedirect&) = delete;
-
-private:
-    std::streambuf* previous_;
-};
 
 std::string OneLine(std::string text) {
     for (char& c : text) {
@@ -77,12 +65,12 @@ int Main(Options& options, std::ostream& out) {
     // marked by a prefix among the readable events.
     std::unique_ptr<std::streambuf> plugin_lines;
     if (options.quiet_plugin) {
-        plugin_lines = std::make_unique<DiscardingBuffer>();
+        plugin_lines = std::make_unique<qz::streams::DiscardingBuffer>();
     } else {
         plugin_lines = std::make_unique<PrefixingLineBuffer>(
             options.json ? std::cerr.rdbuf() : out.rdbuf(), kPluginLinePrefix);
     }
-    CoutRedirect redirect(plugin_lines.get());
+    qz::streams::CoutRedirect redirect(plugin_lines.get());
 
     if (options.command == Command::kCheck) return CheckDevices(options, plugin, out);
     std::unique_ptr<EventSink> events = options.json ? MakeJsonLinesSink(out) : MakeHumanSink(out);

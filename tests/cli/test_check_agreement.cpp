@@ -13,15 +13,17 @@
 #include <tuple>
 #include <vector>
 
+#include "host/streams/cout_redirect.h"
 #include "tests/cli/host_process.h"
 #include "tests/settings/output_lines.h"
 #include "tests/settings/settings_device.h"
-#include "tests/support/cout_capture.h"
 #include "tests/support/hosted_device.h"
 #include "tests/support/work_dir.h"
 
 namespace qz::test {
 namespace {
+
+using qz::streams::CoutCapture;
 
 // How many rules of each kind a load gives.
 struct RuleCounts {
@@ -122,10 +124,10 @@ Loaded FromEngine(SettingsTestDevice& device, const std::vector<std::string>& ou
     for (const auto& [key, value] : device.Alarms()) {
         loaded.rules.push_back("ALARM " + key + ": " + value);
     }
-    const std::pair<const char*, BandMap*> bands[] = {{"up", &device.Up()},
-                                                      {"up2", &device.Up2()},
-                                                      {"low", &device.Low()},
-                                                      {"low2", &device.Low2()}};
+    const std::pair<const char*, BandMap*> bands[] = {{"up", &device.Bands(Band::kUp)},
+                                                      {"up2", &device.Bands(Band::kUp2)},
+                                                      {"low", &device.Bands(Band::kLow)},
+                                                      {"low2", &device.Bands(Band::kLow2)}};
     std::size_t band_count = 0;
     for (const auto& [band, map] : bands) {
         for (const auto& [signal, entry] : *map) {

@@ -1,56 +1,33 @@
 #pragma once
 
-// The rule test driver with rules of every mode at hand, and what the host
+// Rules of every mode at hand for the rule test driver, and what the host
 // has been told by it, for tests that compare a device that met a fault with
 // one that did not.
 
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include <json/value.h>
 
 #include "host/host_runtime.h"
-#include "tests/rules/test_driver.h"
 #include "tests/support/hosted_device.h"
+#include "tests/support/rules_test_driver.h"
 #include "tests/support/work_dir.h"
 
 namespace qz::test {
 
 constexpr unsigned kRulesDataId = 17;
 
-// The rule test driver, with its rule lock visible to the test.
-class ProbedDevice : public RulesTestDevice {
-public:
-    explicit ProbedDevice(const Json::Value& host_config = HostTables()) {
-        Init(std::weak_ptr<VQTController>(), kRulesDataId, host_config);
-    }
-
-    // Tried from another thread, so that a lock still held by this one
-    // shows as taken instead of deadlocking or being undefined.
-    bool RulesLockFree() {
-        bool free = false;
-        std::thread([&] {
-            if (rules_mutex_.try_lock()) {
-                free = true;
-                rules_mutex_.unlock();
-            }
-        }).join();
-        return free;
-    }
-
-    // The host's tables of every device here: levels and thresholds for
-    // the comparison rules, a change-of-value setting for signal "ua".
-    static Json::Value HostTables() {
-        return ParseJson(R"({
-            "alarmLevels": {"A1": 2, "A2": 1},
-            "alarmThresholds": {"A1": 250, "A2": 100},
-            "baoSettings": {"40F4F0101001": {"absolute": 2, "lastReportedValue": 10}}})");
-    }
-};
+// The host's tables of every device here: levels and thresholds for the
+// comparison rules, a change-of-value setting for signal "ua".
+inline Json::Value RulesHostTables() {
+    return ParseJson(R"({
+        "alarmLevels": {"A1": 2, "A2": 1},
+        "alarmThresholds": {"A1": 250, "A2": 100},
+        "baoSettings": {"40F4F0101001": {"absolute": 2, "lastReportedValue": 10}}})");
+}
 
 // One operator mode's settings and threshold file.
 struct RuleSetup {

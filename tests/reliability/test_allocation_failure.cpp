@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/cout_capture.h"
 #include "host/host_runtime.h"
+#include "host/streams/cout_redirect.h"
 #include "tests/reliability/rules_device.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/plugin_library.h"
@@ -25,7 +25,7 @@ namespace {
 struct Outcome {
     bool reached = false;  // the failing allocation was among those made
     bool threw = false;
-    char what[160] = {};   // the exception's message, copied without allocating
+    char what[160] = {};  // the exception's message, copied without allocating
 };
 
 // Creates a device of the loaded library, initialises it as the host does
@@ -33,7 +33,7 @@ struct Outcome {
 // is gone again on return. `live` is what stayed allocated.
 Outcome Configure(const Json::Value& settings, long fail_at, long& live) {
     Outcome outcome;
-    const Json::Value host_tables = ProbedDevice::HostTables();
+    const Json::Value host_tables = RulesHostTables();
     AllocationCounter counter(fail_at);
     try {
         std::unique_ptr<VQTDIDevice> device = PluginLibrary::Get().CreateDevice();
@@ -70,12 +70,10 @@ protected:
         qz::host::ResetRuntime();
         qz::host::SetRecording(false);
     }
-    void TearDown() override {
-        qz::host::ResetRuntime();
-    }
+    void TearDown() override { qz::host::ResetRuntime(); }
 
     TempWorkDir dir_;
-    qz::test::CoutDiscard discard_;
+    qz::streams::CoutDiscard discard_;
 };
 
 TEST_P(AllocationFailure, InInitSettingLeavesNothingBehind) {

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/cout_capture.h"
 #include "host/host_runtime.h"
+#include "host/streams/cout_redirect.h"
 #include "tests/reliability/rules_device.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/hosted_device.h"
@@ -59,8 +59,9 @@ void Read(const VQTDIDevice& device, const std::atomic<bool>& done, Seen& seen) 
 
 TEST(ConcurrentDevices, PollersAndReadersOnThreadsOfTheirOwn) {
     TempWorkDir dir;
-    dir.Write("ini/qz_ac_pdu.ini", "[AI]\nua=40F4F0101001,市电A相电压\n[ALARM]\nua_high=A1,upper\n");
-    qz::test::CoutDiscard discard;
+    dir.Write("ini/qz_ac_pdu.ini",
+              "[AI]\nua=40F4F0101001,市电A相电压\n[ALARM]\nua_high=A1,upper\n");
+    qz::streams::CoutDiscard discard;
     qz::host::ResetRuntime();
     qz::host::SetRecording(false);
     SetFakeTime(1700000000);
@@ -79,14 +80,15 @@ TEST(ConcurrentDevices, PollersAndReadersOnThreadsOfTheirOwn) {
         ASSERT_TRUE(devices.back()->InitSetting(settings));
     }
     // Beside them, the engine's four-band evaluation on a thread of its own.
-    ProbedDevice bands;
+    RulesTestDevice bands(kRulesDataId, RulesHostTables());
     ASSERT_TRUE(bands.InitSetting(ParseJson(SetupOf(5).settings)));
 
     std::atomic<bool> done{false};
     std::vector<Seen> seen(kDevices * kReadersPerDevice);
     std::vector<std::thread> threads;
     for (int k = 0; k < kDevices * kReadersPerDevice; ++k) {
-        threads.emplace_back(Read, std::cref(*devices[static_cast<std::size_t>(k / kReadersPerDevice)]),
+        threads.emplace_back(Read,
+                             std::cref(*devices[static_cast<std::size_t>(k / kReadersPerDevice)]),
                              std::cref(done), std::ref(seen[static_cast<std::size_t>(k)]));
     }
     for (int k = 0; k < kDevices; ++k) {
@@ -114,8 +116,8 @@ TEST(ConcurrentDevices, PollersAndReadersOnThreadsOfTheirOwn) {
     for (const Seen& s : seen) {
         EXPECT_GT(s.values, 0);
         EXPECT_EQ(s.not_ready_after_a_value, 0);
-        EXPECT_TRUE(s.wrong.empty()) << s.wrong.size() << " wrong answers, the first "
-                                     << s.wrong.front();
+        EXPECT_TRUE(s.wrong.empty())
+            << s.wrong.size() << " wrong answers, the first " << s.wrong.front();
     }
     EXPECT_TRUE(qz::host::RuleValues(bands).empty());
     qz::host::ResetRuntime();

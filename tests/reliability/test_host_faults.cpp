@@ -11,14 +11,16 @@
 #include <vector>
 
 #include "host/host_runtime.h"
+#include "host/streams/cout_redirect.h"
 #include "tests/reliability/rules_device.h"
-#include "tests/support/cout_capture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/hosted_device.h"
 #include "tests/support/work_dir.h"
 
 namespace qz::test {
 namespace {
+
+using qz::streams::CoutCapture;
 
 std::vector<std::string> Describe(const std::vector<qz::host::HostCall>& calls) {
     std::vector<std::string> texts;
@@ -93,7 +95,7 @@ TEST_P(InitSettingFaults, ReachTheCallerAndLeaveNothingHalfDone) {
     const Json::Value settings = ParseJson(setup.settings);
     const std::vector<Json::Value> rounds = RoundValues();
 
-    ProbedDevice reference;
+    RulesTestDevice reference(kRulesDataId, RulesHostTables());
     WriteSetup(dir_, setup);
     ASSERT_TRUE(reference.InitSetting(settings));
     qz::host::ClearCalls();
@@ -103,7 +105,7 @@ TEST_P(InitSettingFaults, ReachTheCallerAndLeaveNothingHalfDone) {
     }
     const std::vector<std::string> expected = RoundReport(reference);
 
-    ProbedDevice device;
+    RulesTestDevice device(kRulesDataId, RulesHostTables());
     if (c.bad_file != nullptr) dir_.Write(setup.file_name, c.bad_file);
     if (c.host_fault != nullptr) qz::host::FailNext(c.host_fault);
     const Json::Value bad = c.bad_settings != nullptr ? ParseJson(c.bad_settings) : settings;
@@ -177,7 +179,7 @@ TEST_P(RuleRoundFaults, ReachTheCallerAndTheHostCatchesUp) {
     const std::vector<Json::Value> rounds = RoundValues();
     WriteSetup(dir_, setup);
 
-    ProbedDevice reference;
+    RulesTestDevice reference(kRulesDataId, RulesHostTables());
     ASSERT_TRUE(reference.InitSetting(settings));
     std::vector<std::map<std::string, std::string>> expected;
     HostView reference_view;
@@ -189,7 +191,7 @@ TEST_P(RuleRoundFaults, ReachTheCallerAndTheHostCatchesUp) {
         expected.push_back(reference_view.Told());
     }
 
-    ProbedDevice device;
+    RulesTestDevice device(kRulesDataId, RulesHostTables());
     ASSERT_TRUE(device.InitSetting(settings));
     HostView view;
     std::size_t left_queued = 0;
@@ -249,7 +251,8 @@ TEST_F(FaultTest, PluginRoundAfterHostInitSettingFault) {
     device->process(0, false);
     const auto published = device.Calls("SendSP");
     ASSERT_EQ(published.size(), 1u);
-    const std::vector<unsigned char> head(published[0].bytes.begin(), published[0].bytes.begin() + 7);
+    const std::vector<unsigned char> head(published[0].bytes.begin(),
+                                          published[0].bytes.begin() + 7);
     EXPECT_EQ(head, (std::vector<unsigned char>{4, 3, 2, 1, 0, 1, 1}));
     EXPECT_EQ(device.Calls("CheckThresholdBool").size(), 3u);
     EXPECT_EQ(device.Calls("SaveDeviceHistory").size(), 1u);
@@ -264,8 +267,8 @@ TEST_F(FaultTest, PluginSamplingFaultsPublishNothingHalfDone) {
         const char* op;
         unsigned skip;
     };
-    for (const Case& c : {Case{"ReadDi", 0}, Case{"ReadDi", 1}, Case{"ReadDi", 2},
-                          Case{"get_ttime", 0}}) {
+    for (const Case& c :
+         {Case{"ReadDi", 0}, Case{"ReadDi", 1}, Case{"ReadDi", 2}, Case{"get_ttime", 0}}) {
         SCOPED_TRACE(std::string(c.op) + " after " + std::to_string(c.skip));
         HostedDevice device(17);
         ASSERT_TRUE(device->InitSetting(ParseJson(R"({"appSetting": {"di2_mode": 1}})")));

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/cout_capture.h"
 #include "host/host_runtime.h"
+#include "host/streams/cout_redirect.h"
 #include "tests/reliability/rules_device.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/fake_clock.h"
@@ -54,12 +54,10 @@ protected:
         qz::host::ResetRuntime();
         SetFakeTime(1700000000);
     }
-    void TearDown() override {
-        qz::host::ResetRuntime();
-    }
+    void TearDown() override { qz::host::ResetRuntime(); }
 
     TempWorkDir dir_;
-    qz::test::CoutDiscard discard_;
+    qz::streams::CoutDiscard discard_;
 };
 
 // Operator mode 1 with analog rules loaded and the mains contact dropping
@@ -114,7 +112,7 @@ TEST_F(Soak, RuleDriverInMode5KeepsTheHeapFlat) {
         values.push_back(round);
     }
 
-    ProbedDevice device;
+    RulesTestDevice device(kRulesDataId, RulesHostTables());
     qz::host::SetRecording(false);
     HeapWatch watch{static_cast<long>(values.size()), 110};
     const long rounds = watch.Rounds(SoakRounds(5000));

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "host/host_runtime.h"
-#include "tests/support/cout_capture.h"
+#include "host/streams/cout_redirect.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/hosted_device.h"
 #include "tests/support/work_dir.h"
@@ -28,9 +28,17 @@ constexpr std::time_t kRoundTime = 1700000000;
 
 // The host operations of one complete round in operator mode 1, in order.
 inline const std::vector<std::string>& Mode1RoundOps() {
-    static const std::vector<std::string> ops = {
-        "ReadDi", "ReadDi",   "ReadDi", "get_ttime", "SendSP", "Reset", "CheckThresholdBool",
-        "CheckThresholdBool", "CheckThresholdBool", "DoBatchCheckThreshold", "SaveDeviceHistory"};
+    static const std::vector<std::string> ops = {"ReadDi",
+                                                 "ReadDi",
+                                                 "ReadDi",
+                                                 "get_ttime",
+                                                 "SendSP",
+                                                 "Reset",
+                                                 "CheckThresholdBool",
+                                                 "CheckThresholdBool",
+                                                 "CheckThresholdBool",
+                                                 "DoBatchCheckThreshold",
+                                                 "SaveDeviceHistory"};
     return ops;
 }
 
@@ -56,9 +64,9 @@ inline std::vector<unsigned char> StampOf(std::time_t when) {
     std::tm local{};
     localtime_r(&when, &local);
     const unsigned year = static_cast<unsigned>(local.tm_year + 1900);
-    return {static_cast<unsigned char>(year & 0xFF), static_cast<unsigned char>(year >> 8),
+    return {static_cast<unsigned char>(year & 0xFF),      static_cast<unsigned char>(year >> 8),
             static_cast<unsigned char>(local.tm_mon + 1), static_cast<unsigned char>(local.tm_mday),
-            static_cast<unsigned char>(local.tm_hour), static_cast<unsigned char>(local.tm_min),
+            static_cast<unsigned char>(local.tm_hour),    static_cast<unsigned char>(local.tm_min),
             static_cast<unsigned char>(local.tm_sec)};
 }
 
@@ -93,7 +101,8 @@ inline std::string Answer(const VQTDIDevice& device, const std::string& name) {
 // which they happen: "call op(args)" and "out text".
 class Trace {
 public:
-    explicit Trace(const CoutCapture& out) : out_(out), seen_lines_(out.Lines().size()) {
+    explicit Trace(const qz::streams::CoutCapture& out)
+        : out_(out), seen_lines_(out.Lines().size()) {
         qz::host::SetCallObserver([this](const qz::host::HostCall& call) {
             TakeLines();
             events_.push_back("call " + Describe(call));
@@ -116,7 +125,7 @@ private:
         }
     }
 
-    const CoutCapture& out_;
+    const qz::streams::CoutCapture& out_;
     std::size_t seen_lines_;
     std::vector<std::string> events_;
 };
@@ -172,7 +181,7 @@ protected:
     }
 
     TempWorkDir work_dir_;
-    CoutCapture out_;
+    qz::streams::CoutCapture out_;
     HostedDevice device_{kDataId};
 };
 

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "host/host_runtime.h"
-#include "tests/rules/test_driver.h"
-#include "tests/support/cout_capture.h"
+#include "host/streams/cout_redirect.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/hosted_device.h"
+#include "tests/support/rules_test_driver.h"
 #include "tests/support/work_dir.h"
 
 namespace {
@@ -137,8 +138,8 @@ TEST_F(AnalogRules, MissingValueCallsNothingAndLeavesNullMember) {
     EXPECT_TRUE(Calls("CheckThreshold").empty());
     EXPECT_TRUE(Calls("CheckAOReport").empty());
     for (const char* name : {"volt", "amp"}) {
-        EXPECT_TRUE(device_.JsonData().isMember(name)) << name;
-        EXPECT_TRUE(device_.JsonData()[name].isNull()) << name;
+        EXPECT_TRUE(device_.CurrentValues().isMember(name)) << name;
+        EXPECT_TRUE(device_.CurrentValues()[name].isNull()) << name;
     }
     EXPECT_EQ(Bao().size(), 1u);
     EXPECT_EQ(Calls("SaveDeviceHistory").size(), 1u);
@@ -311,7 +312,7 @@ TEST_F(AnalogRules, ShortSignalIdReportedAtLoadAndSkippedInRounds) {
               "long=ABCDEFGHI,长\n"
               "[ALARM]\n"
               "long_hi=ABCDEFGHIJKL,upper\n");
-    qz::test::CoutCapture out;
+    qz::streams::CoutCapture out;
     device_.InitSetting(Json::Value(Json::objectValue));
     const std::string skipped =
         "AI rule short skipped: signal id ABCDEFGH is shorter than 9 characters";

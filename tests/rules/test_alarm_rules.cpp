@@ -12,8 +12,9 @@
 #include <json/writer.h>
 
 #include "host/host_runtime.h"
-#include "tests/rules/test_driver.h"
-#include "tests/support/cout_capture.h"
+#include "host/streams/cout_redirect.h"
+#include "tests/support/hosted_device.h"
+#include "tests/support/rules_test_driver.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ protected:
 
     // One round; the rule lines it logged (without the round's own line).
     Lines Round() {
-        qz::test::CoutCapture out;
+        qz::streams::CoutCapture out;
         device_.process(0, false);
         Lines lines = out.Lines();
         EXPECT_FALSE(lines.empty());
@@ -261,7 +262,7 @@ TEST_F(ComparisonRules, ValuesThatAreNotNumbersArePassedOver) {
     qz::host::ClearCalls();
     Round();
     EXPECT_TRUE(Checks().empty());
-    EXPECT_TRUE(device_.JsonData().isMember("volt")) << "a missing value leaves a null member";
+    EXPECT_TRUE(device_.CurrentValues().isMember("volt")) << "a missing value leaves a null member";
 }
 
 // Words are matched exactly; a value without a comma is its own word, so

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "host/host_runtime.h"
-#include "tests/rules/test_driver.h"
-#include "tests/support/cout_capture.h"
+#include "host/streams/cout_redirect.h"
 #include "tests/support/hosted_device.h"
+#include "tests/support/rules_test_driver.h"
 #include "tests/support/work_dir.h"
 
 namespace {
@@ -50,7 +50,7 @@ protected:
     // One round; the band checks it made.
     std::vector<Args> Round() {
         qz::host::ClearCalls();
-        qz::test::CoutCapture quiet;
+        qz::streams::CoutCapture quiet;
         device_.process(0, false);
         return ArgsOf(CallsOf(device_, "CheckThresholdBool"));
     }
@@ -211,7 +211,7 @@ TEST_F(BandRules, MissingOrNonNumericValueKeepsState) {
     device_.Values().removeMember("volt");
     device_.Values()["amp"] = 200;
     EXPECT_TRUE(Round().empty());
-    EXPECT_FALSE(device_.JsonData().isMember("volt")) << "mode 5 adds no member";
+    EXPECT_FALSE(device_.CurrentValues().isMember("volt")) << "mode 5 adds no member";
     EXPECT_TRUE(device_.BandState(Band::kUp, "volt"));
 
     device_.Values()["volt"] = 225;
@@ -278,7 +278,7 @@ TEST_F(BandRules, ReloadResetsEveryState) {
             "Up2Value": 240, "Up2ReconverValue": 200, "Up2AlarmLevel": 2,
             "LowValue": 180, "LowReconverValue": 250, "LowAlarmLevel": 3,
             "Low2Value": 170, "Low2ReconverValue": 260, "Low2AlarmLevel": 4}}})");
-    qz::test::CoutCapture quiet;
+    qz::streams::CoutCapture quiet;
     device_.InitSetting(settings);
     const Band kAll[] = {Band::kUp, Band::kUp2, Band::kLow, Band::kLow2};
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/host_runtime.h"
-#include "tests/support/cout_capture.h"
+#include "host/streams/cout_redirect.h"
 #include "tests/support/hosted_device.h"
 #include "tests/support/work_dir.h"
 
@@ -41,11 +41,11 @@ protected:
     // Loads the settings, then runs two rounds; their output lines.
     std::vector<std::string> LoadAndRun(const char* settings) {
         {
-            qz::test::CoutCapture quiet;
+            qz::streams::CoutCapture quiet;
             device_->InitSetting(ParseJson(settings));
         }
         device_.Clear();
-        qz::test::CoutCapture out;
+        qz::streams::CoutCapture out;
         device_->process(0, false);
         device_->process(0, false);
         return out.Lines();

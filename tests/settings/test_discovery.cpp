@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "host/streams/cout_redirect.h"
 #include "tests/settings/settings_device.h"
-#include "tests/support/cout_capture.h"
 #include "tests/support/hosted_device.h"
 #include "tests/support/work_dir.h"
 #include "unidata/threshold_file_discovery.h"
 
 namespace {
 
-using qz::test::CoutCapture;
+using qz::streams::CoutCapture;
 using qz::test::LinesStartingWith;
 using qz::test::ParseJson;
 using qz::test::SettingsTestDevice;

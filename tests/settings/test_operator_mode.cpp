@@ -10,14 +10,14 @@
 
 #include <json/value.h>
 
+#include "host/streams/cout_redirect.h"
 #include "tests/settings/settings_device.h"
-#include "tests/support/cout_capture.h"
 #include "tests/support/hosted_device.h"
 #include "tests/support/work_dir.h"
 
 namespace {
 
-using qz::test::CoutCapture;
+using qz::streams::CoutCapture;
 using qz::test::LinesStartingWith;
 using qz::test::ParseJson;
 using qz::test::SettingsTestDevice;

@@ -19,14 +19,14 @@
 #include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
+#include "host/streams/cout_redirect.h"
 #include "tests/settings/settings_device.h"
-#include "tests/support/cout_capture.h"
 #include "tests/support/hosted_device.h"
 #include "tests/support/work_dir.h"
 
 namespace {
 
-using qz::test::CoutCapture;
+using qz::streams::CoutCapture;
 using qz::test::ParseJson;
 using qz::test::SettingsTestDevice;
 using qz::test::TempWorkDir;

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "host/streams/cout_redirect.h"
 #include "tests/settings/output_lines.h"
-#include "tests/support/cout_capture.h"
 #include "tests/support/hosted_device.h"
 #include "tests/support/work_dir.h"
 
 namespace {
 
-using qz::test::CoutCapture;
+using qz::streams::CoutCapture;
 using qz::test::HostedDevice;
 using qz::test::LinesStartingWith;
 using qz::test::ParseJson;

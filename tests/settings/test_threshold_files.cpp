@@ -15,14 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "host/streams/cout_redirect.h"
 #include "tests/settings/settings_device.h"
-#include "tests/support/cout_capture.h"
 #include "tests/support/hosted_device.h"
 #include "tests/support/work_dir.h"
 
 namespace {
 
-using qz::test::CoutCapture;
+using qz::streams::CoutCapture;
+using qz::test::Band;
 using qz::test::LinesStartingWith;
 using qz::test::ParseJson;
 using qz::test::SettingsTestDevice;
@@ -211,7 +212,7 @@ TEST_P(FileError, LeavesEverythingStoredBeforeIt) {
     const std::pair<std::string, std::string> earlier_rule{"40F4F0109001", "earlier"};
     device.Ai()["earlier"] = earlier_rule;
     device.Alarms()["earlier_high"] = "40F4F0109002";
-    device.Up()["earlier"] = BandEntry("40F4F0109003001", 1.0f, 2.0f, true, 1);
+    device.Bands(Band::kUp)["earlier"] = BandEntry("40F4F0109003001", 1.0f, 2.0f, true, 1);
     AiRules expected_ai = c.stored_ai;
     expected_ai["earlier"] = earlier_rule;
 
@@ -226,8 +227,8 @@ TEST_P(FileError, LeavesEverythingStoredBeforeIt) {
     EXPECT_EQ(device.RecordDataId(), 17u);
     EXPECT_EQ(device.Ai(), expected_ai);
     EXPECT_EQ(device.Alarms(), (AlarmRules{{"earlier_high", "40F4F0109002"}}));
-    ASSERT_EQ(device.Up().size(), 1u);  // the four-band phase did not run
-    EXPECT_TRUE(std::get<kBandActive>(device.Up().at("earlier")));
+    ASSERT_EQ(device.Bands(Band::kUp).size(), 1u);  // the four-band phase did not run
+    EXPECT_TRUE(std::get<kBandActive>(device.Bands(Band::kUp).at("earlier")));
     const auto lines = out.Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "AI 17"), 0);
     EXPECT_TRUE(LinesStartingWith(lines, "here").empty());

@@ -11,15 +11,16 @@
 
 #include <json/value.h>
 
+#include "host/streams/cout_redirect.h"
 #include "tests/settings/settings_device.h"
-#include "tests/support/cout_capture.h"
 #include "tests/support/hosted_device.h"
 #include "tests/support/work_dir.h"
 #include "unidata/band_threshold_settings.h"
 
 namespace {
 
-using qz::test::CoutCapture;
+using qz::streams::CoutCapture;
+using qz::test::Band;
 using qz::test::LinesStartingWith;
 using qz::test::ParseJson;
 using qz::test::SettingsTestDevice;
@@ -161,7 +162,7 @@ TEST(ThresholdSettingPhase, OtherModesLeaveEveryTableAlone) {
         SettingsTestDevice device;
         device.AlarmNames()["A1"] = "earlier";
         device.AlarmDescriptions()["A1"] = "d;e;f;";
-        device.Up()["ua"] = BandEntry("40F4F0101001", 1.0f, 2.0f, true, 3);
+        device.Bands(Band::kUp)["ua"] = BandEntry("40F4F0101001", 1.0f, 2.0f, true, 3);
         Json::Value settings = ParseJson(R"({"thresholdSetting": {
             "A1": {"SignalName": "ua", "ID": "40F4F0109", "NMAlarmID": "n",
                    "UpValue": 5, "UpReconverValue": 4, "UpAlarmLevel": 1}}})");
@@ -172,7 +173,8 @@ TEST(ThresholdSettingPhase, OtherModesLeaveEveryTableAlone) {
         EXPECT_TRUE(LinesStartingWith(out.Lines(), "mobile:").empty());
         EXPECT_EQ(device.AlarmNames(), (AlarmTexts{{"A1", "earlier"}}));
         EXPECT_EQ(device.AlarmDescriptions(), (AlarmTexts{{"A1", "d;e;f;"}}));
-        EXPECT_EQ(device.Up(), (BandMap{{"ua", BandEntry("40F4F0101001", 1.0f, 2.0f, true, 3)}}));
+        EXPECT_EQ(device.Bands(Band::kUp),
+                  (BandMap{{"ua", BandEntry("40F4F0101001", 1.0f, 2.0f, true, 3)}}));
         EXPECT_TRUE(qz::host::AlarmLevels(device).empty());
     }
 }
@@ -339,25 +341,27 @@ TEST(FourBandForm, EveryInitSettingRebuildsTheMaps) {
     Json::Value settings = Entries(kFourBands);
     settings["appSetting"]["b_mode"] = 5;
     device.InitSetting(settings);
-    ASSERT_EQ(device.Up().size(), 1u);
-    std::get<kBandActive>(device.Up().at("ua")) = true;
-    device.Up2()["gone"] = BandEntry("40F4F0199002", 1.0f, 1.0f, true, 1);
+    ASSERT_EQ(device.Bands(Band::kUp).size(), 1u);
+    std::get<kBandActive>(device.Bands(Band::kUp).at("ua")) = true;
+    device.Bands(Band::kUp2)["gone"] = BandEntry("40F4F0199002", 1.0f, 1.0f, true, 1);
 
     CoutCapture out;
     device.InitSetting(settings);
-    EXPECT_EQ(device.Up(), (BandMap{{"ua", BandEntry("40F4F0101001", 250.0f, 245.0f, false, 1)}}));
-    EXPECT_EQ(device.Up2(), (BandMap{{"ua", BandEntry("40F4F0101002", 260.0f, 255.0f, false, 2)}}));
+    EXPECT_EQ(device.Bands(Band::kUp),
+              (BandMap{{"ua", BandEntry("40F4F0101001", 250.0f, 245.0f, false, 1)}}));
+    EXPECT_EQ(device.Bands(Band::kUp2),
+              (BandMap{{"ua", BandEntry("40F4F0101002", 260.0f, 255.0f, false, 2)}}));
     const auto lines = out.Lines();
     EXPECT_EQ(lines.back(), "parse ini/yaml filename:");
 
     for (const char* emptied : {R"({})", R"({"thresholdSetting": []})"}) {
         SCOPED_TRACE(emptied);
         device.InitSetting(settings);
-        ASSERT_EQ(device.Low2().size(), 1u);
+        ASSERT_EQ(device.Bands(Band::kLow2).size(), 1u);
         EXPECT_TRUE(device.InitSetting(ParseJson(emptied)));
         EXPECT_EQ(device.Mode(), 5);
-        EXPECT_TRUE(device.Up().empty() && device.Up2().empty() && device.Low().empty() &&
-                    device.Low2().empty());
+        EXPECT_TRUE(device.Bands(Band::kUp).empty() && device.Bands(Band::kUp2).empty() &&
+                    device.Bands(Band::kLow).empty() && device.Bands(Band::kLow2).empty());
     }
 }
 

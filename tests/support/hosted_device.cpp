@@ -3,6 +3,7 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include <json/reader.h>
 
@@ -23,16 +24,20 @@ HostedDevice::~HostedDevice() {
 }
 
 std::vector<qz::host::HostCall> HostedDevice::Calls(const std::string& op) const {
+    return CallsOf(*device_, op);
+}
+
+void HostedDevice::Clear() const { qz::host::ClearCalls(); }
+
+std::vector<qz::host::HostCall> CallsOf(const VQTVDevice& device, const std::string& op) {
     std::vector<qz::host::HostCall> mine;
     for (auto& call : qz::host::Calls()) {
-        if (call.device != nullptr && call.device != device_.get()) continue;
+        if (call.device != nullptr && call.device != &device) continue;
         if (!op.empty() && call.op != op) continue;
         mine.push_back(std::move(call));
     }
     return mine;
 }
-
-void HostedDevice::Clear() const { qz::host::ClearCalls(); }
 
 Json::Value ParseJson(const std::string& text) {
     Json::CharReaderBuilder builder;

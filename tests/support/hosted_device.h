@@ -32,6 +32,10 @@ private:
     std::unique_ptr<VQTDIDevice> device_;
 };
 
+// The calls of the stand-in host made by `device` (get_ttime included, which
+// names no device), optionally only those of one operation.
+std::vector<qz::host::HostCall> CallsOf(const VQTVDevice& device, const std::string& op = "");
+
 // Parses a JSON text; fails the test program on a syntax error.
 Json::Value ParseJson(const std::string& text);
 

@@ -12,11 +12,12 @@ namespace fs = std::filesystem;
 
 namespace qz::test {
 
-TempWorkDir::TempWorkDir() {
-    std::string pattern = (fs::temp_directory_path() / "qz-test-XXXXXX").string();
+TempWorkDir::TempWorkDir(const std::string& prefix) {
+    const std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    if (mkdtemp(buffer.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed for " + pattern);
     path_ = buffer.data();
     previous_ = fs::current_path().string();
     fs::current_path(path_);

@@ -4,12 +4,12 @@
 
 namespace qz::test {
 
-// A private temporary directory that is the working directory while the
-// object lives, so that ./ini/ lookups see only what a test puts there.
-// Removed with its contents afterwards.
+// A private temporary directory, named `prefix` and a unique suffix, that is
+// the working directory while the object lives, so that ./ini/ lookups see
+// only what a test puts there. Removed with its contents afterwards.
 class TempWorkDir {
 public:
-    TempWorkDir();
+    explicit TempWorkDir(const std::string& prefix = "qz-test");
     ~TempWorkDir();
     TempWorkDir(const TempWorkDir&) = delete;
     TempWorkDir& operator=(const TempWorkDir&) = delete;
