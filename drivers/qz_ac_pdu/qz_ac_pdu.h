@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "drivers/qz_ac_pdu/qz_ac_pdu_data.h"
+#include "drivers/qz_ac_pdu/qz_ac_pdu_facts.h"
 #include "framework/vqt_di_device.h"
 #include "unidata/uni_data_device.h"
 
@@ -36,10 +38,10 @@ public:
     void RunCheckThreshold() override;
 
 private:
-    // One supply-status contact: where its settings, state and record byte
-    // live, and the alarm it reports.
+    // One supply-status contact: its facts and the members that hold its
+    // channel, status and alarm level.
     struct Input;
-    static const Input kInputs[3];
+    static const Input kInputs[std::size(kInputFacts)];
 
     std::uint32_t check_seq_;
     int di1_;

@@ -1,11 +1,13 @@
 #include "host/qz_host/check_command.h"
 
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <tuple>
 #include <vector>
 
+#include "drivers/qz_ac_pdu/qz_ac_pdu_facts.h"
 #include "host/qz_host/configuration.h"
 #include "host/qz_host/device_setup.h"
 #include "host/qz_host/errors.h"
@@ -22,24 +24,10 @@
 
 namespace {
 
-// Device types whose driver never fills the current values that AI, ALARM
-// and band rules compare: for them every such rule stays inert.
-constexpr const char* kDriversWithoutCurrentValues[] = {"qz_ac_pdu"};
-
-// The digital inputs and the settings key of each one's alarm level.
-struct InputKeys {
-    int number;  // also the channel it reads unless "diN" says otherwise
-    const char* channel;
-    const char* mode;
-};
-constexpr InputKeys kInputs[] = {
-    {1, "di1", "di1_mode"}, {2, "di2", "di2_mode"}, {3, "di3", "di3_mode"}};
-
+// Whether the device's driver never fills the current values that AI,
+// ALARM and band rules compare: then every such rule stays inert.
 bool FillsNoCurrentValues(const std::string& device_type) {
-    for (const char* type : kDriversWithoutCurrentValues) {
-        if (device_type == type) return true;
-    }
-    return false;
+    return device_type == kQzAcPduDeviceType && !kQzAcPduFillsCurrentValues;
 }
 
 // The numbers of the modes that meet `holds`, as "1, 2 and 3" or, with
@@ -95,18 +83,19 @@ private:
 
 void CheckInputs(const Json::Value& settings, DeviceReport& report) {
     const Json::Value* app = FindMember(settings, "appSetting");
-    for (const InputKeys& input : kInputs) {
+    for (std::size_t i = 0; i < std::size(kInputFacts); ++i) {
+        const InputFacts& input = kInputFacts[i];
         const Json::Value* mode =
-            app != nullptr && app->isObject() ? FindMember(*app, input.mode) : nullptr;
+            app != nullptr && app->isObject() ? FindMember(*app, input.mode_key) : nullptr;
         if (mode == nullptr || mode->isNull()) {
-            std::string channel = std::to_string(input.number);
+            std::string channel = std::to_string(input.default_channel);
             if (app != nullptr && app->isObject()) {
-                if (auto set = MemberInt(*app, input.channel, "appSetting")) {
+                if (auto set = MemberInt(*app, input.channel_key, "appSetting")) {
                     channel = std::to_string(*set);
                 }
             }
-            report.Warning(std::string("\"") + input.mode + "\" is not set: input " +
-                           std::to_string(input.number) + " (DI channel " + channel +
+            report.Warning(std::string("\"") + input.mode_key + "\" is not set: input " +
+                           std::to_string(i + 1) + " (DI channel " + channel +
                            ") is in alarm while it reads 0");
         }
     }

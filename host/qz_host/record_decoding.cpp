@@ -2,12 +2,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
-namespace {
-
-constexpr std::size_t kRecordLength = 14;
-
-}  // namespace
+#include "drivers/qz_ac_pdu/qz_ac_pdu_data.h"
+#include "drivers/qz_ac_pdu/qz_ac_pdu_facts.h"
 
 std::string HexBytes(const std::vector<unsigned char>& bytes) {
     std::string text;
@@ -22,20 +20,20 @@ std::string HexBytes(const std::vector<unsigned char>& bytes) {
 
 void DecodeRecord(const std::vector<unsigned char>& bytes, Json::Value& event) {
     event["length"] = static_cast<Json::UInt>(bytes.size());
-    if (bytes.size() != kRecordLength) {
+    QZ_AC_PDU_Data_t record;
+    if (bytes.size() != sizeof record) {
         event["bytes"] = HexBytes(bytes);
         return;
     }
-    const std::uint32_t data_id = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
-                                  (static_cast<std::uint32_t>(bytes[3]) << 24);
-    event["recordDataId"] = static_cast<Json::UInt>(data_id);
-    event["value1"] = Json::UInt{bytes[4]};
-    event["value2"] = Json::UInt{bytes[5]};
-    event["value3"] = Json::UInt{bytes[6]};
-    const unsigned year = bytes[7] | (bytes[8] << 8);
+    std::memcpy(&record, bytes.data(), sizeof record);
+    event["recordDataId"] = Json::UInt{record.data_id};
+    for (const InputFacts& input : kInputFacts) {
+        event[input.value_name] = Json::UInt{bytes[input.record_offset]};
+    }
+    const ttime_t stamp = record.ttime;
     char time[40];
-    std::snprintf(time, sizeof time, "%04u-%02u-%02u %02u:%02u:%02u", year, unsigned{bytes[9]},
-                  unsigned{bytes[10]}, unsigned{bytes[11]}, unsigned{bytes[12]},
-                  unsigned{bytes[13]});
+    std::snprintf(time, sizeof time, "%04u-%02u-%02u %02u:%02u:%02u", unsigned{stamp.year},
+                  unsigned{stamp.month}, unsigned{stamp.day}, unsigned{stamp.hour},
+                  unsigned{stamp.minute}, unsigned{stamp.second});
     event["time"] = time;
 }

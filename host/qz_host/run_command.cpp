@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "drivers/qz_ac_pdu/qz_ac_pdu_facts.h"
 #include "host/host_runtime.h"
 #include "host/qz_host/cache_file.h"
 #include "host/qz_host/configuration.h"
@@ -19,8 +20,6 @@
 #include "host/qz_host/scenario.h"
 
 namespace {
-
-constexpr const char* kValueNames[] = {"value1", "value2", "value3"};
 
 // What the host's observers need while rounds run.
 struct RunState {
@@ -93,7 +92,8 @@ std::string CachePath(const Options& options, std::size_t device_count, unsigned
 void ReportValues(RunState& state, const HostedDevice& hosted) {
     Json::Value event = state.Event("values", hosted.device.get());
     event["values"] = Json::Value(Json::objectValue);
-    for (const char* name : kValueNames) {
+    for (const InputFacts& input : kInputFacts) {
+        const char* name = input.value_name;
         try {
             event["values"][name] = hosted.device->Get_Value(0, name);
         } catch (const std::out_of_range& refusal) {
