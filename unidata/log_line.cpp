@@ -1,5 +1,7 @@
 #include "unidata/log_line.h"
 
+#include "unidata/float_to_chars.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -23,8 +25,7 @@ std::size_t FormatGeneral(double value, int precision, char* out) {
         std::memcpy(out, text, length);
         return length;
     }
-    auto result = std::to_chars(out, out + 32, value, std::chars_format::general, precision);
-    return static_cast<std::size_t>(result.ptr - out);
+    return static_cast<std::size_t>(ToCharsGeneral(out, out + 32, value, precision) - out);
 }
 
 void LogLine::Spill(const char* text, std::size_t length) {
