@@ -39,8 +39,7 @@ if [ -z "$mirror" ]; then
         awk '$1 == "URIs:" && $2 ~ /\/debian\/?$/ { print $2; exit }')
 fi
 if [ -z "$mirror" ]; then
-    mirror=$(cat /etc/apt/sources.list 2>/dev/null |
-        awk '$1 == "deb" && $3 !~ /security/ { print $2; exit }')
+    mirror=$(awk '$1 == "deb" && $3 !~ /security/ { print $2; exit }' /etc/apt/sources.list 2>/dev/null)
 fi
 if [ -z "$mirror" ]; then
     echo "make-oldsdk-root: no Debian archive in the apt sources; set QZ_OLDSDK_MIRROR" >&2
