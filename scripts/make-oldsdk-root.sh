@@ -71,7 +71,7 @@ for tool in cmake ctest; do
     cp "$(command -v "$tool")" "$opt/bin/$tool"
 done
 loader=
-for lib in $(ldd "$opt/bin/cmake" "$opt/bin/ctest" | awk '$2 == "=>" { print $3 } $1 ~ /^\// { print $1 }' | sort -u); do
+for lib in $(ldd "$opt/bin/cmake" "$opt/bin/ctest" | awk '$2 == "=>" { print $3 } $1 ~ /^\// && $1 !~ /:$/ { print $1 }' | sort -u); do
     cp -L "$lib" "$opt/lib/"
     case "$lib" in */ld-linux*) loader=$(basename "$lib") ;; esac
 done
