@@ -66,5 +66,8 @@ fuzz-ci: deps
 bench: deps-mipsel
 	bench/report
 
+# Mounts left in the Debian 11 root by an interrupted run are undone first:
+# one of them is this checkout.
 clean:
+	-umount -l build/oldsdk-root$(CURDIR) build/oldsdk-root/dev build/oldsdk-root/proc 2>/dev/null
 	rm -rf build
