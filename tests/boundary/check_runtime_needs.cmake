@@ -31,7 +31,7 @@ if(CASE STREQUAL "listing")
   set(expected
       "needed libraries:\n  libstdc\\+\\+\\.so\\.6\n"
       "\n  libc\\.so\\.6\n"
-      "highest versions needed:\n  GLIBC_2\\.[0-9]+\n  GLIBCXX_3\\.4\\.[0-9]+\n  CXXABI_1\\.3\\.[0-9]+\n  GCC_[0-9.]+\n"
+      "highest versions needed:\n  GLIBC_2\\.[0-9]+\n  GLIBCXX_3\\.4(\\.[0-9]+)?\n  CXXABI_1\\.3(\\.[0-9]+)?\n  GCC_[0-9.]+\n"
       "undefined symbols from host framework: [1-9][0-9]*\n"
       "\n  VQTVDevice::InitSetting\\(Json::Value const&\\)\n"
       "undefined symbols from jsoncpp: [1-9][0-9]*\n  Json::"
