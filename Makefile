@@ -1,6 +1,6 @@
 # Thin wrappers over the CMake presets. Every target installs what is
 # missing first (as root, from Debian's archive).
-.PHONY: demo test test-release test-mipsel test-asan test-tsan fuzz-ci bench deps deps-mipsel clean
+.PHONY: demo test test-release test-mipsel test-asan test-tsan test-clang test-oldsdk oldsdk-root fuzz-ci bench deps deps-mipsel clean
 
 JOBS ?= $(shell nproc)
 
@@ -44,6 +44,21 @@ test-tsan: deps
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan -j $(JOBS)
 
+# The native suite built with clang 14.
+test-clang: deps
+	cmake --preset clang
+	cmake --build --preset clang -j $(JOBS)
+	ctest --preset clang -j $(JOBS)
+
+# The native suite built and run inside a Debian 11 root (GCC 10, jsoncpp
+# 1.9.4, yaml-cpp 0.6, Boost 1.74, GoogleTest 1.10), made once under build/.
+oldsdk-root: deps
+	bash scripts/make-oldsdk-root.sh
+
+test-oldsdk: oldsdk-root
+	bash scripts/oldsdk-run.sh sh -c 'cmake --preset oldsdk && \
+		cmake --build --preset oldsdk -j $(JOBS) && ctest --preset oldsdk -j $(JOBS)'
+
 # Each fuzz target for about a minute.
 fuzz-ci: deps
 	bash fuzz/run.sh 60
@@ -51,5 +66,8 @@ fuzz-ci: deps
 bench: deps-mipsel
 	bench/report
 
+# Mounts left in the Debian 11 root by an interrupted run are undone first:
+# one of them is this checkout.
 clean:
+	-umount -l build/oldsdk-root$(CURDIR) build/oldsdk-root/dev build/oldsdk-root/proc 2>/dev/null
 	rm -rf build

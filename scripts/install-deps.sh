@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the native build, the tests and the benchmarks need, from
 # Debian's archive, and any further packages named as arguments (the fuzz
-# targets add clang and its run-time libraries). Installs only what is
+# targets add clang and its run-time libraries): clang 14 for its suite,
+# debootstrap and patchelf for the Debian 11 root, binutils' readelf for the
+# runtime needs and abigail-tools for the layout baseline. Installs only what is
 # missing; safe to run again.
 #
 # Usage: scripts/install-deps.sh [PACKAGE...]
@@ -12,6 +14,7 @@ packages=(
     libjsoncpp-dev libyaml-cpp-dev libboost-dev
     googletest libgtest-dev libgmock-dev
     libbenchmark-dev valgrind
+    clang-14 debootstrap patchelf binutils abigail-tools
     "$@"
 )
 

@@ -1,8 +1,9 @@
 #include "unidata/format_general.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
+
+#include "unidata/float_to_chars.h"
 
 std::size_t FormatGeneral(double value, int precision, char* out) {
     // to_chars spells the non-finite values as printf does except for the
@@ -13,6 +14,5 @@ std::size_t FormatGeneral(double value, int precision, char* out) {
         std::memcpy(out, text, length);
         return length;
     }
-    auto result = std::to_chars(out, out + 32, value, std::chars_format::general, precision);
-    return static_cast<std::size_t>(result.ptr - out);
+    return static_cast<std::size_t>(ToCharsGeneral(out, out + 32, value, precision) - out);
 }

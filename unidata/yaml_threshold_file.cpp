@@ -1,10 +1,22 @@
 #include "unidata/yaml_threshold_file.h"
 
 #include <fstream>
+#include <type_traits>
 
 #include <yaml-cpp/yaml.h>
 
 namespace {
+
+// The reader's "bad file" error: yaml-cpp 0.7 and later name the file in it,
+// 0.6 does not.
+template <typename Error = YAML::BadFile>
+[[noreturn]] void ThrowBadFile(const std::string& name) {
+    if constexpr (std::is_constructible_v<Error, const std::string&>) {
+        throw Error(name);
+    } else {
+        throw Error();
+    }
+}
 
 // Opens the file for the reader and makes sure it can deliver its first
 // byte: the reader would otherwise meet a failing stream (a directory that
@@ -13,7 +25,7 @@ namespace {
 std::ifstream OpenReadable(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
     if (in) in.peek();
-    if (!in.good() && !in.eof()) throw YAML::BadFile(name);
+    if (!in.good() && !in.eof()) ThrowBadFile(name);
     in.clear();
     return in;
 }

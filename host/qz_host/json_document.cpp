@@ -62,7 +62,12 @@ std::size_t SkipBlank(const std::string& text, std::size_t offset) {
 
 Json::Value ReadJsonDocument(const std::string& path) {
     const std::string text = ReadWholeFile(path);
+    // The one reader that reports its errors with offsets; jsoncpp 1.9.4 marks
+    // it deprecated, later releases no longer do.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     Json::Reader reader;
+#pragma GCC diagnostic pop
     Json::Value root;
     if (!reader.parse(text, root, true)) {
         const auto errors = reader.getStructuredErrors();

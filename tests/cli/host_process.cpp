@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -30,8 +31,9 @@ std::vector<std::string> Launcher() {
 }
 
 bool ParseObject(const std::string& line, Json::Value& value) {
-    Json::Reader reader;
-    return reader.parse(line, value, false) && value.isObject();
+    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    return reader->parse(line.data(), line.data() + line.size(), &value, nullptr) &&
+           value.isObject();
 }
 
 }  // namespace

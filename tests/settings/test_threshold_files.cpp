@@ -17,6 +17,7 @@
 
 #include "host/streams/cout_redirect.h"
 #include "tests/settings/settings_device.h"
+#include "tests/settings/yaml_cpp_release.h"
 #include "tests/support/hosted_device.h"
 #include "tests/support/work_dir.h"
 
@@ -140,8 +141,8 @@ constexpr const char* kYaml =
     "  \"ub\": 40F4F0105001\n"
     "OTHER: {x: 1}\n";
 
-const AiRules kYamlAi = {
-    {"empty", {"null", "null"}},  // the reader gives an empty value as "null"
+// The AI entries of kYaml before its empty value, in the file's order.
+const AiRules kYamlAiBeforeEmpty = {
     {"lead", {"", "仅名称"}},
     {"plain", {"40F4F0102001", "40F4F0102001"}},
     {"two", {"40F4F0103001", "名称,带逗号"}},
@@ -151,14 +152,27 @@ const AiRules kYamlAi = {
 class YamlFile : public ::testing::TestWithParam<FileCase> {};
 TEST_P(YamlFile, ModeTakesItsEntries) { ExpectStored("17.yaml", GetParam()); }
 
+#if QZ_YAML_CPP_VERSION >= 700
+// yaml-cpp 0.7 gives an empty value as the text "null".
+AiRules YamlAiWithEmpty() {
+    AiRules rules = kYamlAiBeforeEmpty;
+    rules["empty"] = {"null", "null"};
+    return rules;
+}
+
+INSTANTIATE_TEST_SUITE_P(EmptyValueAsNull, YamlFile,
+                         ::testing::Values(FileCase{
+                             "mode_1_ai_and_alarm_ids",
+                             kYaml,
+                             1,
+                             YamlAiWithEmpty(),
+                             {{"ua_high", "40F4F0104001"}, {"ub", "40F4F0105001"}}}),
+                         CaseName);
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     Modes, YamlFile,
     ::testing::Values(
-        FileCase{"mode_1_ai_and_alarm_ids",
-                 kYaml,
-                 1,
-                 kYamlAi,
-                 {{"ua_high", "40F4F0104001"}, {"ub", "40F4F0105001"}}},
         FileCase{"mode_3_whole_alarm_values",
                  kYaml,
                  3,
@@ -238,6 +252,15 @@ TEST_P(FileError, LeavesEverythingStoredBeforeIt) {
 
 constexpr Special kFile = Special::kNone;
 
+// yaml-cpp 0.7 names the key and the file in these errors; 0.6 does not.
+#if QZ_YAML_CPP_VERSION >= 700
+constexpr const char* kScalarIndexError = "operator[] call on a scalar (key: \"ALARM\")";
+constexpr const char* kBadFileError = "bad file: ./ini/17.yaml";
+#else
+constexpr const char* kScalarIndexError = "operator[] call on a scalar";
+constexpr const char* kBadFileError = "bad file";
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     Ini, FileError,
     ::testing::Values(
@@ -311,13 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Yaml, FileError,
     ::testing::Values(
-        ErrorCase{"mode_2_top_level_scalar",
-                  "17.yaml",
-                  "rules\n",
-                  kFile,
-                  2,
-                  "operator[] call on a scalar (key: \"ALARM\")",
-                  {}},
+        ErrorCase{"mode_2_top_level_scalar", "17.yaml", "rules\n", kFile, 2, kScalarIndexError, {}},
         ErrorCase{"mode_1_top_level_scalar",
                   "17.yaml",
                   "rules\n",
@@ -354,11 +371,19 @@ INSTANTIATE_TEST_SUITE_P(
                   1,
                   "bad conversion",
                   {}},
-        ErrorCase{
-            "unopenable", "17.yaml", "", Special::kUnopenable, 1, "bad file: ./ini/17.yaml", {}},
-        ErrorCase{
-            "directory", "17.yaml", "", Special::kDirectory, 1, "bad file: ./ini/17.yaml", {}}),
+        ErrorCase{"unopenable", "17.yaml", "", Special::kUnopenable, 1, kBadFileError, {}},
+        ErrorCase{"directory", "17.yaml", "", Special::kDirectory, 1, kBadFileError, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+#if QZ_YAML_CPP_VERSION < 700
+// yaml-cpp 0.6 gives an empty value as a null node that does not convert to
+// text: the AI entries before it stay stored.
+INSTANTIATE_TEST_SUITE_P(EmptyValueRefused, FileError,
+                         ::testing::Values(ErrorCase{"mode_1_ai_and_alarm_ids", "17.yaml", kYaml,
+                                                     kFile, 1, "bad conversion",
+                                                     kYamlAiBeforeEmpty}),
+                         [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 // ---------------------------------------------------------------------------
 // A second InitSetting merges; the listing shows the whole map.
