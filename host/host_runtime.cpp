@@ -33,6 +33,7 @@ struct State {
     std::set<AlarmKey> active_alarms;
     std::set<const VQTVDevice*> changed_devices;
     std::map<int, int> di_levels;
+    int default_di_level = 0;
     std::vector<Fault> faults;
     std::function<void(const HostCall&)> call_observer;
     std::function<void(const AlarmEvent&)> alarm_observer;
@@ -60,6 +61,11 @@ struct MemberAccess : VQTVDevice {
 void SetDiLevel(int channel, int level) {
     std::lock_guard<std::mutex> lock(state().mutex);
     state().di_levels[channel] = level;
+}
+
+void SetDefaultDiLevel(int level) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().default_di_level = level;
 }
 
 void SetRecording(bool on) {
@@ -117,12 +123,11 @@ void ResetRuntime() {
     s.active_alarms.clear();
     s.changed_devices.clear();
     s.di_levels.clear();
+    s.default_di_level = 0;
     s.faults.clear();
 }
 
-std::map<std::string, int>& AlarmLevels(VQTVDevice& device) {
-    return MemberAccess::Levels(device);
-}
+std::map<std::string, int>& AlarmLevels(VQTVDevice& device) { return MemberAccess::Levels(device); }
 std::map<std::string, float>& AlarmThresholds(VQTVDevice& device) {
     return MemberAccess::Thresholds(device);
 }
@@ -165,7 +170,7 @@ void Enter(HostCall call) {
 int DiLevel(int channel) {
     std::lock_guard<std::mutex> lock(state().mutex);
     auto it = state().di_levels.find(channel);
-    return it == state().di_levels.end() ? 0 : it->second;
+    return it == state().di_levels.end() ? state().default_di_level : it->second;
 }
 
 bool ApplyAlarmState(const VQTVDevice* device, const std::string& signal_id,

@@ -15,6 +15,45 @@
 
 namespace qz::host {
 
+// The operations of the stand-in host that record their call, by the name
+// that HostCall::op carries; each can be made to fail (FailNext).
+namespace op {
+inline constexpr char kGetTtime[] = "get_ttime";
+inline constexpr char kInit[] = "Init";
+inline constexpr char kInitV[] = "InitV";
+inline constexpr char kReset[] = "Reset";
+inline constexpr char kInitSetting[] = "InitSetting";
+inline constexpr char kSendSP[] = "SendSP";
+inline constexpr char kSendDelayData[] = "SendDelayData";
+inline constexpr char kSendDoData[] = "SendDoData";
+inline constexpr char kReadDi[] = "ReadDi";
+inline constexpr char kReadAi[] = "ReadAi";
+inline constexpr char kGetSpValue[] = "Get_SP_Value";
+inline constexpr char kCheckThreshold[] = "CheckThreshold";
+inline constexpr char kCheckThresholdBool[] = "CheckThresholdBool";
+inline constexpr char kCheckAoReport[] = "CheckAOReport";
+inline constexpr char kDoBatchCheckThreshold[] = "DoBatchCheckThreshold";
+inline constexpr char kSaveDeviceHistory[] = "SaveDeviceHistory";
+}  // namespace op
+
+// Every one of them, in the order above.
+inline constexpr const char* kOperations[] = {op::kGetTtime,
+                                              op::kInit,
+                                              op::kInitV,
+                                              op::kReset,
+                                              op::kInitSetting,
+                                              op::kSendSP,
+                                              op::kSendDelayData,
+                                              op::kSendDoData,
+                                              op::kReadDi,
+                                              op::kReadAi,
+                                              op::kGetSpValue,
+                                              op::kCheckThreshold,
+                                              op::kCheckThresholdBool,
+                                              op::kCheckAoReport,
+                                              op::kDoBatchCheckThreshold,
+                                              op::kSaveDeviceHistory};
+
 // One call that the plug-in made into the host, with its arguments as text.
 struct HostCall {
     const VQTVDevice* device = nullptr;  // null for get_ttime
@@ -74,6 +113,10 @@ public:
 // Level that ReadDi returns for a channel from now on.
 void SetDiLevel(int channel, int level);
 
+// Level that ReadDi returns for a channel that SetDiLevel never set (0
+// until changed).
+void SetDefaultDiLevel(int level);
+
 // Recording of calls is on by default; a long run turns it off to keep
 // memory flat. Alarm bookkeeping goes on either way.
 void SetRecording(bool on);
@@ -93,7 +136,8 @@ void SetAlarmObserver(std::function<void(const AlarmEvent&)> observer);
 // `skip` further calls of that operation. The call is recorded first.
 void FailNext(const std::string& op, unsigned skip = 0);
 
-// Back to the state of a new process: no calls, alarms, levels or faults.
+// Back to the state of a new process: no calls, alarms, levels or faults,
+// unset channels reading 0.
 void ResetRuntime();
 
 // The host's own tables of a device, which a real host fills from its

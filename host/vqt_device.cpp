@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "framework/vqt_di_device.h"
+#include "host/host_runtime.h"
 #include "host/runtime_state.h"
 #include "host/time_stamp.h"
 #include "host/vqt_device_base.h"
@@ -47,51 +48,53 @@ void qz::host::detail::NoteSetupCall(const VQTVDevice& device, const char* op,
 }
 
 ttime_t get_ttime(boost::posix_time::ptime time) {
-    Enter(Call(nullptr, "get_ttime", {boost::posix_time::to_simple_string(time)}));
+    Enter(Call(nullptr, qz::host::op::kGetTtime, {boost::posix_time::to_simple_string(time)}));
     return qz::host::PackTimeStamp(time);
 }
 
-void VQTVDevice::Reset() { Enter(Call(this, "Reset", {})); }
+void VQTVDevice::Reset() { Enter(Call(this, qz::host::op::kReset, {})); }
 
 bool VQTVDevice::InitSetting(const Json::Value&) {
-    Enter(Call(this, "InitSetting", {}));
+    Enter(Call(this, qz::host::op::kInitSetting, {}));
     online_ = true;
     return true;
 }
 
 bool VQTVDevice::SendSP(int type_id, const unsigned char* data, unsigned int length, bool delayed) {
-    Enter(Call(this, "SendSP", {Text(type_id), Text(length), Text(delayed)}, data, length));
+    Enter(Call(this, qz::host::op::kSendSP, {Text(type_id), Text(length), Text(delayed)}, data,
+               length));
     return true;
 }
 
 bool VQTVDevice::SendDelayData(int type_id) {
-    Enter(Call(this, "SendDelayData", {Text(type_id)}));
+    Enter(Call(this, qz::host::op::kSendDelayData, {Text(type_id)}));
     return true;
 }
 
 bool VQTVDevice::SendDoData(int channel, char level) {
-    Enter(Call(this, "SendDoData", {Text(channel), Text(static_cast<int>(level))}));
+    Enter(Call(this, qz::host::op::kSendDoData, {Text(channel), Text(static_cast<int>(level))}));
     return true;
 }
 
 int VQTVDevice::ReadDi(int channel) {
-    Enter(Call(this, "ReadDi", {Text(channel)}));
+    Enter(Call(this, qz::host::op::kReadDi, {Text(channel)}));
     return qz::host::detail::DiLevel(channel);
 }
 
 float VQTVDevice::ReadAi(int channel) {
-    Enter(Call(this, "ReadAi", {Text(channel)}));
+    Enter(Call(this, qz::host::op::kReadAi, {Text(channel)}));
     return 0.0f;
 }
 
 float VQTVDevice::Get_SP_Value(unsigned int index, const std::string& name) {
-    Enter(Call(this, "Get_SP_Value", {Text(index), name}));
+    Enter(Call(this, qz::host::op::kGetSpValue, {Text(index), name}));
     return 0.0f;
 }
 
 bool VQTVDevice::CheckThreshold(const std::string& check_id, const std::string& signal_name,
                                 const float& value, int kind) {
-    Enter(Call(this, "CheckThreshold", {check_id, signal_name, Text(value), Text(kind)}));
+    Enter(Call(this, qz::host::op::kCheckThreshold,
+               {check_id, signal_name, Text(value), Text(kind)}));
     qz::host::detail::QueueRuleValue(rule_values_, check_id, signal_name, value, kind);
     return true;
 }
@@ -100,7 +103,7 @@ bool VQTVDevice::CheckThresholdBool(int level, const std::string& signal_id,
                                     const std::string& alarm_id, const std::string& text,
                                     const std::string& description, bool active,
                                     unsigned short sequence) {
-    Enter(Call(this, "CheckThresholdBool",
+    Enter(Call(this, qz::host::op::kCheckThresholdBool,
                {Text(level), signal_id, alarm_id, text, description, Text(active),
                 Text(static_cast<unsigned>(sequence))}));
     qz::host::detail::ApplyAlarmState(this, signal_id, alarm_id, text, description, level, active);
@@ -108,16 +111,17 @@ bool VQTVDevice::CheckThresholdBool(int level, const std::string& signal_id,
 }
 
 bool VQTVDevice::CheckAOReport(const std::string& signal_id, float value) {
-    Enter(Call(this, "CheckAOReport", {signal_id, Text(value)}));
+    Enter(Call(this, qz::host::op::kCheckAoReport, {signal_id, Text(value)}));
     return true;
 }
 
 bool VQTVDevice::DoBatchCheckThreshold(const std::vector<rule_value>& values) {
-    Enter(Call(this, "DoBatchCheckThreshold", {Text(static_cast<unsigned>(values.size()))}));
+    Enter(Call(this, qz::host::op::kDoBatchCheckThreshold,
+               {Text(static_cast<unsigned>(values.size()))}));
     return qz::host::detail::TakeAlarmChanged(this);
 }
 
 bool VQTVDevice::SaveDeviceHistory(const unsigned char* data, unsigned int length) {
-    Enter(Call(this, "SaveDeviceHistory", {Text(length)}, data, length));
+    Enter(Call(this, qz::host::op::kSaveDeviceHistory, {Text(length)}, data, length));
     return true;
 }

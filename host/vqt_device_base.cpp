@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "framework/vqt_di_device.h"
+#include "host/host_runtime.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ VQTVDevice::VQTVDevice()
 int VQTVDevice::DeviceIoControl(int, const void*, int, void*, int, int&) { return -2; }
 
 bool VQTVDevice::InitV(VQTVDevice* parent, unsigned int data_id, const Json::Value& config) {
-    qz::host::detail::NoteSetupCall(*this, "InitV", data_id);
+    qz::host::detail::NoteSetupCall(*this, qz::host::op::kInitV, data_id);
     data_id_ = data_id;
     parent_id_ = parent != nullptr ? parent->DataId() : 0;
     LoadHostTables(config, alarm_levels_, alarm_thresholds_, bao_settings_);
@@ -69,7 +70,7 @@ bool VQTVDevice::InitV(VQTVDevice* parent, unsigned int data_id, const Json::Val
 
 bool VQTVDevice::Init(std::weak_ptr<VQTController> controller, unsigned int data_id,
                       const Json::Value& config) {
-    qz::host::detail::NoteSetupCall(*this, "Init", data_id);
+    qz::host::detail::NoteSetupCall(*this, qz::host::op::kInit, data_id);
     controller_ = std::move(controller);
     data_id_ = data_id;
     LoadHostTables(config, alarm_levels_, alarm_thresholds_, bao_settings_);

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "host/qz_host/errors.h"
+#include "host/qz_host/file_reading.h"
 
 namespace {
 
@@ -43,38 +44,49 @@ private:
 
 CacheContents ReadCacheFile(const std::string& path) {
     CacheContents contents;
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        if (errno == ENOENT) return contents;
-        contents.status = CacheContents::kUnreadable;
-        contents.problem = std::strerror(errno);
-        return contents;
-    }
-    unsigned char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            contents.status = CacheContents::kUnreadable;
-            contents.problem = std::strerror(errno);
-            return contents;
-        }
-        if (got == 0) break;
-        contents.bytes.insert(contents.bytes.end(), buffer, buffer + got);
-        if (contents.bytes.size() > kLargestCache) {
+    FileRead read = ReadWholeFile(path, kLargestCache, true);
+    switch (read.status) {
+        case FileRead::kRead:
+            contents.status = CacheContents::kRead;
+            contents.bytes.assign(read.bytes.begin(), read.bytes.end());
+            break;
+        case FileRead::kMissing:
+            contents.status = CacheContents::kMissing;
+            break;
+        case FileRead::kFolder:
+        case FileRead::kNotRegular:
+            contents.status = CacheContents::kNotRegular;
+            contents.problem = read.problem;
+            break;
+        case FileRead::kTooLarge:
             contents.status = CacheContents::kUnreadable;
             contents.problem = "larger than 64 KiB, so not a cached record";
-            return contents;
-        }
+            break;
+        case FileRead::kFailed:
+            contents.status = CacheContents::kUnreadable;
+            contents.problem = read.problem;
+            break;
     }
-    contents.status = CacheContents::kRead;
     return contents;
 }
 
-void WriteCacheFile(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::string temporary = path + ".XXXXXX";
-    Descriptor fd(::mkstemp(temporary.data()));
-    if (fd.get() < 0) Fail(path, "creating a temporary file");
+std::string CacheTarget(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error)) return path;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+    return error ? path : target.string();
+}
+
+std::string CacheTemporary(const std::string& path) { return CacheTarget(path) + ".tmp"; }
+
+void RemoveStaleTemporary(const std::string& path) { ::unlink(CacheTemporary(path).c_str()); }
+
+void WriteCacheFile(const std::string& link, const std::vector<unsigned char>& bytes) {
+    const std::string path = CacheTarget(link);
+    const std::string temporary = CacheTemporary(link);
+    Descriptor fd(
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (fd.get() < 0) Fail(path, "creating its temporary file");
     bool done = false;
     struct RemoveUnlessDone {
         const std::string& name;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "host/qz_host/errors.h"
+#include "host/qz_host/file_reading.h"
 
 namespace {
 
@@ -18,12 +19,14 @@ struct FileLevel {
 
 FileLevel ReadLevelFile(const std::string& path) {
     FileLevel result;
-    std::ifstream in(path);
-    if (!in) {
-        result.problem = std::string("cannot read it: ") + std::strerror(errno);
+    // A level file holds a few bytes; a GPIO value file is four at most.
+    const FileRead read = ReadWholeFile(path, 4096);
+    if (read.status != FileRead::kRead) {
+        result.problem =
+            read.status == FileRead::kFolder ? read.problem : "cannot read it: " + read.problem;
         return result;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string& text = read.bytes;
     const std::size_t begin = text.find_first_not_of(" \t\r\n");
     if (begin == std::string::npos) {
         result.kind = FileLevel::kEmpty;

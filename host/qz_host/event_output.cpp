@@ -1,30 +1,41 @@
 #include "host/qz_host/event_output.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
-#include <sstream>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <json/writer.h>
 
+#include "host/qz_host/errors.h"
+
 namespace {
+
+// Ends the run when a line of events did not reach standard output.
+void CheckWritten(std::ostream& out) {
+    if (out) return;
+    const int error = errno;
+    throw HostError(kExitOutputLost, std::string("cannot write to standard output: ") +
+                                         (error != 0 ? std::strerror(error) : "the write failed"));
+}
 
 class JsonLinesSink : public EventSink {
 public:
-    explicit JsonLinesSink(std::ostream& out) : out_(out) {
-        builder_["indentation"] = "";
-        builder_["emitUTF8"] = true;
-        writer_.reset(builder_.newStreamWriter());
-    }
+    explicit JsonLinesSink(std::ostream& out) : out_(out) {}
 
     void Emit(const Json::Value& event) override {
-        writer_->write(event, &out_);
-        out_ << std::endl;
+        std::string line;
+        AppendJson(event, line);
+        line += '\n';
+        errno = 0;
+        out_ << line << std::flush;
+        CheckWritten(out_);
     }
 
 private:
     std::ostream& out_;
-    Json::StreamWriterBuilder builder_;
-    std::unique_ptr<Json::StreamWriter> writer_;
 };
 
 // A number as a person reads it: 1 rather than 1.0.
@@ -74,7 +85,7 @@ public:
         } else if (kind == "round") {
             out_ << "== round " << event["round"].asString();
             const Json::Value& di = event["di"];
-            out_ << (di.empty() ? "  no DI level set: every channel reads 0" : "  DI");
+            out_ << (di.empty() ? "  no DI level set" : "  DI");
             for (const std::string& channel : di.getMemberNames()) {
                 out_ << ' ' << channel << '=' << di[channel].asString();
             }
@@ -107,18 +118,157 @@ public:
             out_ << "qz-host: stopped after " << Count(event["rounds"], "round") << " ("
                  << event["reason"].asString() << ')';
         } else {
-            Json::StreamWriterBuilder builder;
-            builder["indentation"] = "";
-            out_ << Json::writeString(builder, event);
+            std::string line;
+            AppendJson(event, line);
+            out_ << line;
         }
+        errno = 0;
         out_ << std::endl;
+        CheckWritten(out_);
     }
 
 private:
     std::ostream& out_;
 };
 
+// The length of the well-formed UTF-8 sequence at text[i], or 0.
+std::size_t Utf8Length(const std::string& text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (byte(k) & 0x3Fu);
+    }
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    if (overlong || surrogate || code > 0x10FFFF) return 0;
+    return length;
+}
+
+void AppendString(const std::string& text, std::string& out) {
+    out += '"';
+    char escape[8];
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x80) {
+            const std::size_t length = Utf8Length(text, i);
+            if (length != 0) {
+                out.append(text, i, length);
+                i += length;
+                continue;
+            }
+        }
+        ++i;
+        switch (byte) {
+            case '"':
+                out += "\\\"";
+                continue;
+            case '\\':
+                out += "\\\\";
+                continue;
+            case '\n':
+                out += "\\n";
+                continue;
+            case '\r':
+                out += "\\r";
+                continue;
+            case '\t':
+                out += "\\t";
+                continue;
+            default:
+                break;
+        }
+        if (byte < 0x20 || byte >= 0x80) {
+            // A control character, or a byte that is no part of UTF-8: the
+            // character of that number, so that no byte is lost.
+            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned{byte});
+            out += escape;
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    out += '"';
+}
+
+void AppendNumber(double value, std::string& out) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char text[32];
+    if (value == std::floor(value) && std::fabs(value) < 9007199254740992.0) {
+        std::snprintf(text, sizeof text, "%.0f", value);
+    } else {
+        // The shortest form that reads back as the same number.
+        for (int precision = 15; precision <= 17; ++precision) {
+            std::snprintf(text, sizeof text, "%.*g", precision, value);
+            if (std::strtod(text, nullptr) == value) break;
+        }
+    }
+    out += text;
+}
+
 }  // namespace
+
+void AppendJson(const Json::Value& value, std::string& out) {
+    switch (value.type()) {
+        case Json::nullValue:
+            out += "null";
+            break;
+        case Json::intValue:
+            out += std::to_string(value.asLargestInt());
+            break;
+        case Json::uintValue:
+            out += std::to_string(value.asLargestUInt());
+            break;
+        case Json::realValue:
+            AppendNumber(value.asDouble(), out);
+            break;
+        case Json::stringValue:
+            AppendString(value.asString(), out);
+            break;
+        case Json::booleanValue:
+            out += value.asBool() ? "true" : "false";
+            break;
+        case Json::arrayValue: {
+            out += '[';
+            for (Json::ArrayIndex i = 0; i < value.size(); ++i) {
+                if (i > 0) out += ',';
+                AppendJson(value[i], out);
+            }
+            out += ']';
+            break;
+        }
+        case Json::objectValue: {
+            out += '{';
+            bool first = true;
+            for (const std::string& name : value.getMemberNames()) {
+                if (!first) out += ',';
+                first = false;
+                AppendString(name, out);
+                out += ':';
+                AppendJson(value[name], out);
+            }
+            out += '}';
+            break;
+        }
+    }
+}
 
 std::unique_ptr<EventSink> MakeJsonLinesSink(std::ostream& out) {
     return std::make_unique<JsonLinesSink>(out);

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include <json/value.h>
 
@@ -26,11 +27,20 @@ public:
     virtual void Emit(const Json::Value& event) = 0;
 };
 
-// One compact JSON object per line, UTF-8 unescaped, flushed per line.
+// Both sinks throw HostError(kExitOutputLost) when a line cannot be
+// written.
+
+// One compact JSON object per line (see AppendJson), flushed per line.
 std::unique_ptr<EventSink> MakeJsonLinesSink(std::ostream& out);
 
 // One readable line per event, flushed per line.
 std::unique_ptr<EventSink> MakeHumanSink(std::ostream& out);
+
+// Appends `value` as compact JSON that is always valid UTF-8: text that is
+// well-formed UTF-8 is written as it is; every byte that is not is written
+// as \u00XX, the character of the byte's number (so 0xFF becomes \u00ff).
+// Numbers with no fraction are written without one (1, not 1.0).
+void AppendJson(const Json::Value& value, std::string& out);
 
 // What the plug-in's diagnostic lines are prefixed with in readable output.
 constexpr const char* kPluginLinePrefix = "  [plugin] ";

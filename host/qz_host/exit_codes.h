@@ -8,4 +8,5 @@ enum ExitCode : int {
     kExitUsage = 2,        // bad arguments, configuration, scenario or DI file
     kExitPluginLoad = 3,   // the plug-in could not be loaded or offers no device
     kExitDeviceSetup = 4,  // Init or InitSetting of a device threw
+    kExitOutputLost = 5,   // standard output or standard error could not be written
 };

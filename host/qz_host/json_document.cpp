@@ -1,23 +1,38 @@
 #include "host/qz_host/json_document.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
+#include <exception>
+#include <map>
 
 #include <json/reader.h>
 
 #include "host/qz_host/errors.h"
+#include "host/qz_host/file_reading.h"
 
 namespace {
 
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw HostError(kExitUsage, "cannot read " + path + ": " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw HostError(kExitUsage, "cannot read " + path + ": " + std::strerror(errno));
-    return text.str();
+// The configuration is a few kilobytes; this much is surely not one.
+constexpr std::size_t kLargestDocument = 16 * 1024 * 1024;
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
+
+// The text of every document read, for the locations of its values.
+std::map<std::string, std::string>& TextsRead() {
+    static std::map<std::string, std::string> texts;
+    return texts;
+}
+
+std::string ReadDocumentText(const std::string& path) {
+    FileRead read = ReadWholeFile(path, kLargestDocument);
+    const std::string name = path == "-" ? "standard input" : path;
+    if (read.status == FileRead::kFolder) {
+        throw HostError(kExitUsage, name + " is a folder, not a configuration file");
+    }
+    if (read.status != FileRead::kRead) {
+        throw HostError(kExitUsage, "cannot read " + name + ": " + read.problem);
+    }
+    // Some editors start a UTF-8 file with a byte-order mark; it is no part
+    // of the document.
+    if (read.bytes.compare(0, 3, kByteOrderMark) == 0) read.bytes.erase(0, 3);
+    return TextsRead()[path] = std::move(read.bytes);
 }
 
 // Line and column (both from 1) of a byte offset; a column counts
@@ -61,7 +76,7 @@ std::size_t SkipBlank(const std::string& text, std::size_t offset) {
 }  // namespace
 
 Json::Value ReadJsonDocument(const std::string& path) {
-    const std::string text = ReadWholeFile(path);
+    const std::string& text = ReadDocumentText(path);
     // The one reader that reports its errors with offsets; jsoncpp 1.9.4 marks
     // it deprecated, later releases no longer do.
 #pragma GCC diagnostic push
@@ -69,7 +84,15 @@ Json::Value ReadJsonDocument(const std::string& path) {
     Json::Reader reader;
 #pragma GCC diagnostic pop
     Json::Value root;
-    if (!reader.parse(text, root, true)) {
+    bool parsed = false;
+    try {
+        parsed = reader.parse(text, root, true);
+    } catch (const std::exception& error) {
+        // The reader refuses lists and objects nested beyond its stack limit.
+        throw HostError(kExitUsage,
+                        path + ": lists and objects nested too deeply (" + error.what() + ")");
+    }
+    if (!parsed) {
         const auto errors = reader.getStructuredErrors();
         std::size_t offset = errors.empty() ? 0 : static_cast<std::size_t>(errors[0].offset_start);
         std::string message = errors.empty() ? "not JSON" : errors[0].message;
@@ -84,8 +107,5 @@ Json::Value ReadJsonDocument(const std::string& path) {
 }
 
 std::string JsonLocation(const std::string& path, const Json::Value& value) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Location(path, text.str(), static_cast<std::size_t>(value.getOffsetStart()));
+    return Location(path, TextsRead()[path], static_cast<std::size_t>(value.getOffsetStart()));
 }

@@ -8,6 +8,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "host/qz_host/check_command.h"
@@ -17,6 +18,7 @@
 #include "host/qz_host/line_streams.h"
 #include "host/qz_host/options.h"
 #include "host/qz_host/run_command.h"
+#include "host/qz_host/stop_signals.h"
 #include "host/streams/cout_redirect.h"
 
 namespace {
@@ -45,13 +47,21 @@ std::string OneLine(std::string text) {
     return text;
 }
 
+// Ends qz-host when text did not reach standard output.
+void CheckWritten(std::ostream& out) {
+    out.flush();
+    if (!out) throw HostError(kExitOutputLost, "cannot write to standard output");
+}
+
 int Main(Options& options, std::ostream& out) {
     if (options.command == Command::kHelp) {
         out << UsageText();
+        CheckWritten(out);
         return kExitOk;
     }
     if (options.command == Command::kVersion) {
         out << "qz-host " << QZ_VERSION << std::endl;
+        CheckWritten(out);
         return kExitOk;
     }
     if (options.example) UseBundledExample(options);
@@ -72,15 +82,27 @@ int Main(Options& options, std::ostream& out) {
     }
     qz::streams::CoutRedirect redirect(plugin_lines.get());
 
-    if (options.command == Command::kCheck) return CheckDevices(options, plugin, out);
-    std::unique_ptr<EventSink> events = options.json ? MakeJsonLinesSink(out) : MakeHumanSink(out);
-    return RunDevices(options, plugin, *events);
+    int status = kExitOk;
+    if (options.command == Command::kCheck) {
+        status = CheckDevices(options, plugin, out);
+    } else {
+        std::unique_ptr<EventSink> events =
+            options.json ? MakeJsonLinesSink(out) : MakeHumanSink(out);
+        status = RunDevices(options, plugin, *events);
+    }
+    // The plug-in's lines go to standard output or standard error too.
+    CheckWritten(out);
+    if (!std::cout || !std::cerr) {
+        throw HostError(kExitOutputLost, "cannot write the plug-in's lines");
+    }
+    return status;
 }
 
-// Ends qz-host with one line on standard error.
+// Ends qz-host with one line on standard error; when even that line is
+// lost, with the status of lost output.
 int Fail(const std::exception& error, int status) {
     std::cerr << "qz-host: " << OneLine(error.what()) << std::endl;
-    return status;
+    return std::cerr ? status : static_cast<int>(kExitOutputLost);
 }
 
 // A command line that cannot be parsed ends with the usage status before its
@@ -91,6 +113,8 @@ static_assert(static_cast<int>(kExitUsage) == static_cast<int>(kCheckErrors),
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything else, so that no signal finds qz-host unprepared.
+    InstallStopSignals();
     Options options;
     try {
         options = ParseArguments(argc, argv);
@@ -106,7 +130,13 @@ int main(int argc, char** argv) {
     try {
         return Main(options, out);
     } catch (const HostError& error) {
-        return Fail(error, check ? static_cast<int>(kCheckErrors) : static_cast<int>(error.code()));
+        const bool lost = error.code() == kExitOutputLost;
+        return Fail(error, check && !lost ? static_cast<int>(kCheckErrors)
+                                          : static_cast<int>(error.code()));
+    } catch (const StopRequested&) {
+        // `check` waited for a FIFO when a signal came.
+        return Fail(std::runtime_error(std::string("stopped by ") + StopSignalName()),
+                    check ? static_cast<int>(kCheckErrors) : static_cast<int>(kExitOk));
     } catch (const std::exception& error) {
         return Fail(error,
                     check ? static_cast<int>(kCheckErrors) : static_cast<int>(kExitRoundFailed));

@@ -1,8 +1,12 @@
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
+
+#include "host/host_runtime.h"
 
 #include "host/qz_host/errors.h"
 #include "host/qz_host/options.h"
@@ -15,6 +19,24 @@ namespace {
 
 std::string Absolute(const std::string& path) {
     return std::filesystem::absolute(path).lexically_normal().string();
+}
+
+// A file name given to an option; an empty one would name the directory
+// qz-host is started in.
+std::string FileArgument(const std::string& option, const std::string& path) {
+    if (path.empty()) Fail(option + " needs a file name, not an empty text");
+    return Absolute(path);
+}
+
+// "A, B and C" of the host's operations.
+std::string OperationList() {
+    std::string list;
+    const std::size_t count = std::size(qz::host::kOperations);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) list += i + 1 == count ? " and " : ", ";
+        list += qz::host::kOperations[i];
+    }
+    return list;
 }
 
 // A whole decimal number within [0, limit]; anything else is refused.
@@ -50,7 +72,7 @@ DiArgument ParseDi(const std::string& text) {
     const std::string source = text.substr(equals + 1);
     if (source[0] == '@') {
         if (source.size() == 1) Fail("--di " + text + " names no file");
-        di.file = Absolute(source.substr(1));
+        di.file = FileArgument("--di " + text, source.substr(1));
     } else {
         di.level = static_cast<int>(ParseCount(source, 255, "a DI level"));
     }
@@ -63,6 +85,11 @@ FaultArgument ParseFault(const std::string& text) {
     const std::size_t colon = text.find(':');
     fault.operation = text.substr(0, colon);
     if (fault.operation.empty()) Fail("--fault takes OP or OP:SKIP, not \"" + text + "\"");
+    const auto& known = qz::host::kOperations;
+    if (std::find(std::begin(known), std::end(known), fault.operation) == std::end(known)) {
+        Fail("--fault: the host has no operation \"" + fault.operation + "\"; it has " +
+             OperationList());
+    }
     if (colon != std::string::npos) {
         fault.skip =
             static_cast<unsigned>(ParseCount(text.substr(colon + 1), 1000000000, "--fault's SKIP"));
@@ -114,15 +141,25 @@ Options ParseArguments(int argc, const char* const* argv) {
         return options;
     }
     const std::string subcommand = argv[1];
+    if (subcommand == "help" || subcommand == "version") {
+        if (argc > 2) Fail(subcommand + " takes no arguments");
+        options.command = subcommand == "help" ? Command::kHelp : Command::kVersion;
+        return options;
+    }
     if (subcommand == "run" || subcommand == "check") {
         options.command = subcommand == "run" ? Command::kRun : Command::kCheck;
         first = 2;
     }
+    bool options_ended = false;  // after "--" every word is a configuration
     for (int i = first; i < argc; ++i) {
         std::string argument = argv[i];
         std::string value;
         bool has_value = false;
-        if (argument.rfind("--", 0) == 0) {
+        if (!options_ended && argument == "--") {
+            options_ended = true;
+            continue;
+        }
+        if (!options_ended && argument.rfind("--", 0) == 0) {
             const std::size_t equals = argument.find('=');
             if (equals != std::string::npos) {
                 value = argument.substr(equals + 1);
@@ -138,16 +175,23 @@ Options ParseArguments(int argc, const char* const* argv) {
         auto no_value = [&] {
             if (has_value) Fail(argument + " takes no value");
         };
-        if (argument == "--help" || argument == "-h") {
+        auto take_configuration = [&] {
+            if (!options.config.empty()) Fail("more than one configuration given: " + argument);
+            if (argument.empty()) Fail("the configuration's file name is empty");
+            options.config = argument == "-" ? argument : Absolute(argument);
+        };
+        if (options_ended) {
+            take_configuration();
+        } else if (argument == "--help" || argument == "-h") {
             options.command = Command::kHelp;
             return options;
-        } else if (argument == "--version") {
+        } else if (argument == "--version" || argument == "-V") {
             options.command = Command::kVersion;
             return options;
         } else if (argument == "--plugin") {
-            options.plugin = Absolute(take_value());
+            options.plugin = FileArgument(argument, take_value());
         } else if (argument == "--workdir") {
-            options.workdir = Absolute(take_value());
+            options.workdir = FileArgument(argument, take_value());
         } else if (argument == "--period") {
             options.period = ParsePeriod(take_value());
         } else if (argument == "--rounds") {
@@ -155,9 +199,13 @@ Options ParseArguments(int argc, const char* const* argv) {
         } else if (argument == "--di") {
             options.di.push_back(ParseDi(take_value()));
         } else if (argument == "--scenario") {
-            options.scenario = Absolute(take_value());
+            options.scenario = FileArgument(argument, take_value());
         } else if (argument == "--cache") {
-            options.cache = Absolute(take_value());
+            options.cache = FileArgument(argument, take_value());
+        } else if (argument == "--cache-max-age") {
+            options.cache_max_age = ParseCount(take_value(), 100000000, "--cache-max-age");
+        } else if (argument == "--di-default") {
+            options.di_default = static_cast<int>(ParseCount(take_value(), 255, "--di-default"));
         } else if (argument == "--json") {
             no_value();
             options.json = true;
@@ -177,10 +225,8 @@ Options ParseArguments(int argc, const char* const* argv) {
             options.example = true;
         } else if (argument.size() > 1 && argument[0] == '-') {
             Fail("unknown option " + argument);
-        } else if (options.config.empty()) {
-            options.config = Absolute(argument);
         } else {
-            Fail("more than one configuration given: " + argument);
+            take_configuration();
         }
     }
     if (options.example && !options.config.empty()) {
@@ -189,6 +235,7 @@ Options ParseArguments(int argc, const char* const* argv) {
     if (!options.example && options.config.empty()) Fail("no configuration given");
     if (options.command == Command::kCheck) {
         const bool run_only = options.period || options.rounds || !options.di.empty() ||
+                              options.cache_max_age || options.di_default ||
                               !options.scenario.empty() || !options.cache.empty() || options.json ||
                               options.step || options.calls || !options.faults.empty();
         if (run_only) {
@@ -196,5 +243,8 @@ Options ParseArguments(int argc, const char* const* argv) {
         }
     }
     if (options.step && options.period) Fail("--step and --period exclude each other");
+    if (options.step && options.config == "-") {
+        Fail("--step reads standard input, so the configuration cannot come from it");
+    }
     return options;
 }

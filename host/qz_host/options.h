@@ -19,6 +19,13 @@ struct FaultArgument {
     unsigned skip = 0;
 };
 
+// How old a cached record may be before qz-host warns about it, in seconds.
+constexpr unsigned long kDefaultCacheMaxAge = 3600;
+
+// The level that a DI channel reads when nothing sets it: a closed dry
+// contact, normal with the default wiring.
+constexpr int kDefaultDiLevel = 1;
+
 enum class Command { kRun, kCheck, kHelp, kVersion };
 
 // The command line, with every file name made absolute against the
@@ -27,14 +34,16 @@ enum class Command { kRun, kCheck, kHelp, kVersion };
 struct Options {
     Command command = Command::kRun;
     bool example = false;  // run the bundled example
-    std::string config;
-    std::string plugin;   // empty: the plug-in beside the executable
-    std::string workdir;  // empty: stay where started
+    std::string config;    // "-": standard input
+    std::string plugin;    // empty: the plug-in beside the executable
+    std::string workdir;   // empty: stay where started
     std::optional<double> period;
     std::optional<unsigned long> rounds;
     std::vector<DiArgument> di;
     std::string scenario;
     std::string cache;
+    std::optional<unsigned long> cache_max_age;  // seconds; default kDefaultCacheMaxAge
+    std::optional<int> di_default;               // level of channels nothing sets; default 1
     bool json = false;
     bool quiet_plugin = false;
     bool step = false;   // one round per line on standard input

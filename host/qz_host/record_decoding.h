@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,3 +15,12 @@ void DecodeRecord(const std::vector<unsigned char>& bytes, Json::Value& event);
 
 // Two hexadecimal digits per byte, separated by spaces.
 std::string HexBytes(const std::vector<unsigned char>& bytes);
+
+// Why a cached record of the right length is not one that this device
+// published: another data id, or a status byte other than 0 and 1. Empty
+// when it could be; a record of another length is left to the device.
+std::string CachedRecordProblem(const std::vector<unsigned char>& bytes, unsigned data_id);
+
+// The record's time stamp as a local time, if it is a record and the stamp
+// is a time.
+std::optional<std::time_t> RecordTime(const std::vector<unsigned char>& bytes);

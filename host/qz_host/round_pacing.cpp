@@ -6,11 +6,9 @@
 #include <cerrno>
 #include <cmath>
 
+#include "host/qz_host/stop_signals.h"
+
 namespace {
-
-volatile std::sig_atomic_t stop_signal = 0;
-
-void NoteStopSignal(int signal) { stop_signal = signal; }
 
 timespec Now() {
     timespec now{};
@@ -43,31 +41,9 @@ timespec Remaining(const timespec& deadline) {
 
 }  // namespace
 
-RoundPacing::RoundPacing(double period, bool step) : period_(period), step_(step) {
-    struct sigaction action {};
-    action.sa_handler = NoteStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previous_int_);
-    sigaction(SIGTERM, &action, &previous_term_);
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    sigprocmask(SIG_BLOCK, &stop_signals, &previous_mask_);
-    waiting_mask_ = previous_mask_;
-    sigdelset(&waiting_mask_, SIGINT);
-    sigdelset(&waiting_mask_, SIGTERM);
-}
+RoundPacing::RoundPacing(double period, bool step) : period_(period), step_(step) {}
 
-RoundPacing::~RoundPacing() {
-    sigprocmask(SIG_SETMASK, &previous_mask_, nullptr);
-    sigaction(SIGINT, &previous_int_, nullptr);
-    sigaction(SIGTERM, &previous_term_, nullptr);
-}
-
-std::string RoundPacing::SignalName() const {
-    return stop_signal == SIGTERM ? "SIGTERM" : "SIGINT";
-}
+std::string RoundPacing::SignalName() const { return StopSignalName(); }
 
 // Consumes one line that has already been read, if any.
 bool RoundPacing::TakeInputLine() {
@@ -81,26 +57,24 @@ RoundPacing::Wake RoundPacing::WaitForNextRound() {
     first_ = false;
     if (was_first && !step_) {
         next_start_ = Add(Now(), period_);
-        // A signal may already be waiting, even before the first round.
-        const timespec none{0, 0};
-        ppoll(nullptr, 0, &none, &waiting_mask_);
-        return stop_signal != 0 ? Wake::kSignal : Wake::kRound;
+        // A signal may already have arrived, even before the first round.
+        return StopSignal() != 0 ? Wake::kSignal : Wake::kRound;
     }
     for (;;) {
-        if (stop_signal != 0) return Wake::kSignal;
+        if (StopSignal() != 0) return Wake::kSignal;
         if (step_ && TakeInputLine()) return Wake::kRound;
         if (step_ && input_ended_) return Wake::kEndOfInput;
-        pollfd input{STDIN_FILENO, POLLIN, 0};
+        pollfd waits[2] = {{StopSignalDescriptor(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
         timespec left{};
         const timespec* timeout = nullptr;
         if (!step_) {
             left = Remaining(next_start_);
             timeout = &left;
         }
-        const int ready = ppoll(step_ ? &input : nullptr, step_ ? 1 : 0, timeout, &waiting_mask_);
+        const int ready = ppoll(waits, step_ ? 2 : 1, timeout, nullptr);
         if (ready < 0 && errno == EINTR) continue;
+        if (StopSignal() != 0) return Wake::kSignal;
         if (ready == 0 && !step_) {
-            if (stop_signal != 0) return Wake::kSignal;
             // Rounds keep their rhythm; one that ran long is followed at once.
             next_start_ = Add(next_start_, period_);
             const timespec now = Now();
@@ -108,10 +82,10 @@ RoundPacing::Wake RoundPacing::WaitForNextRound() {
             return Wake::kRound;
         }
         if (ready < 0) return Wake::kEndOfInput;
-        if (step_) {
+        if (step_ && waits[1].revents != 0) {
             char buffer[256];
             const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
+            if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (got <= 0) {
                 input_ended_ = true;
                 continue;

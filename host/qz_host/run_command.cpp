@@ -1,9 +1,11 @@
 #include "host/qz_host/run_command.h"
 
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "host/qz_host/record_decoding.h"
 #include "host/qz_host/round_pacing.h"
 #include "host/qz_host/scenario.h"
+#include "host/qz_host/stop_signals.h"
 
 namespace {
 
@@ -27,6 +30,9 @@ struct RunState {
 
     EventSink& events;
     bool all_calls = false;
+    int di_default = kDefaultDiLevel;
+    std::set<int> di_set;    // channels that the scenario or --di has set
+    std::set<int> di_noted;  // channels read while unset, already noted
     unsigned round = 0;
     std::map<const VQTVDevice*, unsigned> data_ids;
     // The record each device published in the running round.
@@ -41,7 +47,20 @@ struct RunState {
         return event;
     }
 
+    // A device that reads a channel nothing sets gets the default level;
+    // say so once per channel, as it may raise an alarm.
+    void NoteUnsetChannel(const qz::host::HostCall& call) {
+        const int channel = std::atoi(call.args.at(qz::host::arg::read_di::kChannel).c_str());
+        if (di_set.count(channel) != 0 || !di_noted.insert(channel).second) return;
+        Json::Value event = Event("note", call.device);
+        event["message"] = "DI " + std::to_string(channel) +
+                           " is read while nothing sets it; it reads " +
+                           std::to_string(di_default) + " (--di-default)";
+        events.Emit(event);
+    }
+
     void OnCall(const qz::host::HostCall& call) {
+        if (call.op == qz::host::op::kReadDi) NoteUnsetChannel(call);
         if (all_calls) {
             Json::Value event = Event("call", call.device);
             event["op"] = call.op;
@@ -109,24 +128,47 @@ void ReportValues(RunState& state, const HostedDevice& hosted) {
                                           what + " failed: " + message);
 }
 
+void EmitCache(RunState& state, Json::Value event, const char* status, const std::string& message) {
+    event["status"] = status;
+    event["message"] = message;
+    state.events.Emit(event);
+}
+
 // Hands the cached record to the device, which completes a round with it.
-void LoadCache(RunState& state, HostedDevice& hosted, const std::string& path) {
+// A record that this device cannot have written is not handed over.
+// Returns false when the cache cannot be used as one (not a regular file).
+bool LoadCache(RunState& state, HostedDevice& hosted, const std::string& path,
+               unsigned long max_age) {
+    RemoveStaleTemporary(path);
     const CacheContents cache = ReadCacheFile(path);
     Json::Value event = state.Event("cache", hosted.device.get());
     event["file"] = path;
     if (cache.status == CacheContents::kMissing) {
-        event["status"] = "missing";
-        event["message"] = "no such file yet; starting without a cached record";
-        state.events.Emit(event);
-        return;
+        EmitCache(state, event, "missing", "no such file yet; starting without a cached record");
+        return true;
+    }
+    if (cache.status == CacheContents::kNotRegular) {
+        EmitCache(state, event, "not a file", cache.problem + "; running without a cache");
+        return false;
     }
     if (cache.status == CacheContents::kUnreadable) {
-        event["status"] = "unreadable";
-        event["message"] = "cannot read it (" + cache.problem + "); starting without it";
-        state.events.Emit(event);
-        return;
+        EmitCache(state, event, "unreadable",
+                  "cannot read it (" + cache.problem + "); starting without it");
+        return true;
     }
     event["length"] = static_cast<Json::UInt>(cache.bytes.size());
+    const std::string problem = CachedRecordProblem(cache.bytes, hosted.config.data_id);
+    if (!problem.empty()) {
+        EmitCache(state, event, "foreign", problem + "; starting without it");
+        return true;
+    }
+    const std::optional<std::time_t> stamp = RecordTime(cache.bytes);
+    if (stamp && std::difftime(std::time(nullptr), *stamp) > static_cast<double>(max_age)) {
+        Json::Value note = state.Event("note", nullptr);
+        note["message"] = "cache " + path + ": its record is older than " +
+                          std::to_string(max_age) + " s (--cache-max-age); taking it all the same";
+        state.events.Emit(note);
+    }
     state.published.erase(hosted.device.get());
     bool taken = false;
     try {
@@ -135,21 +177,36 @@ void LoadCache(RunState& state, HostedDevice& hosted, const std::string& path) {
     } catch (const std::exception& error) {
         RoundFailed(hosted, "loading the cached record", error.what());
     }
-    event["status"] = taken ? "loaded" : "refused";
-    event["message"] = taken ? "the device took the cached record (" +
-                                   std::to_string(cache.bytes.size()) + " bytes)"
-                             : "the device refused it: " + std::to_string(cache.bytes.size()) +
-                                   " bytes are not one record; starting without it";
-    state.events.Emit(event);
+    EmitCache(state, event, taken ? "loaded" : "refused",
+              taken ? "the device took the cached record (" + std::to_string(cache.bytes.size()) +
+                          " bytes)"
+                    : "the device refused it: " + std::to_string(cache.bytes.size()) +
+                          " bytes are not one record; starting without it");
     if (taken && state.published.count(hosted.device.get()) != 0) {
         WriteCacheFile(path, state.published[hosted.device.get()]);
     }
     ReportValues(state, hosted);
+    return true;
+}
+
+void EmitStop(EventSink& events, unsigned rounds, const std::string& reason,
+              const std::string& error = std::string()) {
+    Json::Value stop(Json::objectValue);
+    stop["event"] = "stop";
+    stop["rounds"] = rounds;
+    stop["reason"] = reason;
+    if (!error.empty()) stop["error"] = error;
+    events.Emit(stop);
 }
 
 }  // namespace
 
-int RunDevices(const Options& options, const std::string& plugin_path, EventSink& events) {
+namespace {
+
+// `rounds` follows the rounds run, `started` says whether the start event
+// went out, for the stop event of a run that ends early.
+int RunUntilStopped(const Options& options, const std::string& plugin_path, EventSink& events,
+                    unsigned& rounds, bool& started) {
     const std::vector<DeviceConfig> configs = LoadConfiguration(options.config);
     std::optional<Scenario> scenario;
     if (!options.scenario.empty()) scenario = ReadScenario(options.scenario);
@@ -162,7 +219,14 @@ int RunDevices(const Options& options, const std::string& plugin_path, EventSink
     if (!limit && scenario) limit = scenario->length;
 
     RunState state(events);
+    struct CountRounds {
+        const unsigned& from;
+        unsigned& to;
+        ~CountRounds() { to = from; }
+    } count_rounds{state.round, rounds};
     state.all_calls = options.calls;
+    state.di_default = options.di_default.value_or(kDefaultDiLevel);
+    qz::host::SetDefaultDiLevel(state.di_default);
     Json::Value start(Json::objectValue);
     start["event"] = "start";
     start["plugin"] = plugin.path();
@@ -172,6 +236,7 @@ int RunDevices(const Options& options, const std::string& plugin_path, EventSink
     start["period"] = options.step ? Json::Value() : Json::Value(period);
     start["rounds"] = limit ? Json::Value(static_cast<Json::UInt64>(*limit)) : Json::Value();
     events.Emit(start);
+    started = true;
 
     Observing observing(state);
     for (const FaultArgument& fault : options.faults) {
@@ -187,9 +252,13 @@ int RunDevices(const Options& options, const std::string& plugin_path, EventSink
         event["result"] = devices.back().init_setting_result;
         events.Emit(event);
     }
+    // Devices whose cache is no file to keep a record in run without one.
+    std::map<const HostedDevice*, std::string> cache_paths;
     for (HostedDevice& hosted : devices) {
         const std::string path = CachePath(options, devices.size(), hosted.config.data_id);
-        if (!path.empty()) LoadCache(state, hosted, path);
+        if (path.empty()) continue;
+        if (LoadCache(state, hosted, path, options.cache_max_age.value_or(kDefaultCacheMaxAge)))
+            cache_paths[&hosted] = path;
     }
 
     std::string reason;
@@ -221,6 +290,7 @@ int RunDevices(const Options& options, const std::string& plugin_path, EventSink
         round["di"] = Json::Value(Json::objectValue);
         for (const auto& [channel, level] : levels) {
             qz::host::SetDiLevel(channel, level);
+            state.di_set.insert(channel);
             round["di"][std::to_string(channel)] = level;
         }
         events.Emit(round);
@@ -234,18 +304,35 @@ int RunDevices(const Options& options, const std::string& plugin_path, EventSink
                 RoundFailed(hosted, "round " + std::to_string(state.round),
                             "an exception that is not a std::exception");
             }
-            const std::string path = CachePath(options, devices.size(), hosted.config.data_id);
+            auto path = cache_paths.find(&hosted);
             auto record = state.published.find(hosted.device.get());
-            if (!path.empty() && record != state.published.end()) {
-                WriteCacheFile(path, record->second);
+            if (path != cache_paths.end() && record != state.published.end()) {
+                WriteCacheFile(path->second, record->second);
             }
             ReportValues(state, hosted);
         }
     }
-    Json::Value stop(Json::objectValue);
-    stop["event"] = "stop";
-    stop["rounds"] = state.round;
-    stop["reason"] = reason;
-    events.Emit(stop);
+    EmitStop(events, state.round, reason);
     return kExitOk;
+}
+
+}  // namespace
+
+int RunDevices(const Options& options, const std::string& plugin_path, EventSink& events) {
+    unsigned rounds = 0;
+    bool started = false;
+    try {
+        return RunUntilStopped(options, plugin_path, events, rounds, started);
+    } catch (const StopRequested&) {
+        // A signal ended a wait: at start-up, or for a FIFO's bytes.
+        EmitStop(events, rounds, StopSignalName());
+        return kExitOk;
+    } catch (const HostError& error) {
+        // Whatever reads the events of a run learns how it ended; output
+        // that is lost cannot be told.
+        if (started && error.code() != kExitOutputLost) {
+            EmitStop(events, rounds, "failed", error.what());
+        }
+        throw;
+    }
 }

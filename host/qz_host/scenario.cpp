@@ -7,8 +7,11 @@
 #include <sstream>
 
 #include "host/qz_host/errors.h"
+#include "host/qz_host/file_reading.h"
 
 namespace {
+
+constexpr std::size_t kLargestScenario = 16 * 1024 * 1024;
 
 bool IsNumber(const std::string& text) {
     return !text.empty() && text.size() <= 9 &&
@@ -18,8 +21,11 @@ bool IsNumber(const std::string& text) {
 }  // namespace
 
 Scenario ReadScenario(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw HostError(kExitUsage, "cannot read " + path + ": " + std::strerror(errno));
+    const FileRead read = ReadWholeFile(path, kLargestScenario);
+    if (read.status != FileRead::kRead) {
+        throw HostError(kExitUsage, "cannot read the scenario " + path + ": " + read.problem);
+    }
+    std::istringstream in(read.bytes);
     Scenario scenario;
     std::string line;
     for (unsigned number = 1; std::getline(in, line); ++number) {

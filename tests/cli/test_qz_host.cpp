@@ -107,15 +107,15 @@ TEST_F(QzHost, JsonLinesOfAScriptedScenarioComeInOrder) {
     }
     const std::vector<std::string> expected = {
         "1 record 111",
-        "1 values 1.01.01.0",
+        "1 values 111",
         "2 record 011",
         "2 alarm raised 40F4F0101001 40F4F0101001 市电供电状态 1",
-        "2 values 0.01.01.0",
+        "2 values 011",
         "3 record 011",
-        "3 values 0.01.01.0",
+        "3 values 011",
         "4 record 111",
         "4 alarm cleared 40F4F0101001 40F4F0101001 市电供电状态 1",
-        "4 values 1.01.01.0",
+        "4 values 111",
         "4 stop scenario"};
     EXPECT_EQ(seen, expected);
     const Json::Value record = EventsOfKind(events, "record").at(0);
@@ -237,8 +237,8 @@ TEST_F(QzHost, CacheRoundTrip) {
 }
 
 // A round that fails ends the run with its message and the device's data
-// id, and leaves the cache as the last completed round wrote it, although
-// the failed round had already published its record.
+// id, tells a reader of the events in a last stop event, and leaves the cache as the last completed
+// round wrote it, although the failed round had already published its record.
 TEST_F(QzHost, FailedRoundEndsTheRunAndKeepsTheCache) {
     const std::string devices = File("devices.json", kDevices);
     const std::string cache = dir_.Path() + "/record.cache";
@@ -256,7 +256,11 @@ TEST_F(QzHost, FailedRoundEndsTheRunAndKeepsTheCache) {
     const std::vector<Json::Value> records = EventsOfKind(JsonEvents(run), "record");
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(EventValues(records[1]), (std::vector<int>{1, 1, 1}));
-    EXPECT_TRUE(EventsOfKind(JsonEvents(run), "stop").empty());
+    const std::vector<Json::Value> stops = EventsOfKind(JsonEvents(run), "stop");
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0]["reason"].asString(), "failed");
+    EXPECT_EQ(stops[0]["error"].asString(),
+              "device 17: round 1 failed: injected fault in SaveDeviceHistory");
     EXPECT_EQ(RecordValues(ReadBytes(cache)), (std::vector<int>{0, 1, 0}));
 }
 
@@ -287,7 +291,8 @@ TEST_F(QzHost, CacheThatIsNotOneRecordIsRefusedAndTheRunGoesOn) {
         ASSERT_EQ(answers.size(), 2u);
         EXPECT_EQ(answers[0]["refused"]["value1"].asString(), "数据未就绪");
         EXPECT_FALSE(answers[0]["values"].isMember("value1"));
-        EXPECT_EQ(answers[1]["values"]["value1"].asFloat(), 0.0f);  // DI 1 reads 0
+        // Nothing sets DI 1: it reads the default level 1.
+        EXPECT_EQ(answers[1]["values"]["value1"].asFloat(), 1.0f);
         const std::vector<Json::Value> records = EventsOfKind(events, "record");
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0]["round"].asUInt(), 1u);

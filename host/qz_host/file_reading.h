@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// What reading a whole file gave.
+struct FileRead {
+    enum Status { kRead, kMissing, kFolder, kNotRegular, kTooLarge, kFailed } status = kFailed;
+    std::string bytes;
+    std::string problem;  // a short reason unless kRead
+};
+
+// Reads a whole file, "-" being standard input, without blocking beyond a
+// stop signal: a FIFO without a writer is waited for together with the
+// stop signals (StopRequested is thrown when one arrives). A folder is
+// refused as a folder; with `regular_only`, so is anything but a regular
+// file (after following links). More than `limit` bytes is refused.
+FileRead ReadWholeFile(const std::string& path, std::size_t limit, bool regular_only = false);

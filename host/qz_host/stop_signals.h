@@ -1,0 +1,33 @@
+#pragma once
+
+#include <exception>
+
+// SIGINT and SIGTERM as a request to stop. The handler only notes the
+// signal and wakes whoever waits on StopSignalDescriptor(), so a round in
+// progress and a cache write are never cut short; every wait of qz-host
+// (between rounds, for a line on standard input, for a FIFO to be written)
+// includes that descriptor and so ends at once. A second signal ends the
+// process at once, with the status of a death by that signal.
+
+// Installs the handling; main calls it before anything else. Also ignores
+// SIGPIPE, so that a closed output pipe shows up as a failed write.
+void InstallStopSignals();
+
+// The signal that asked to stop, or 0.
+int StopSignal();
+
+// "SIGINT" or "SIGTERM".
+const char* StopSignalName();
+
+// Readable once a stop signal has arrived.
+int StopSignalDescriptor();
+
+// Thrown where a wait ends because a stop signal arrived.
+class StopRequested : public std::exception {
+public:
+    const char* what() const noexcept override { return "stopped by a signal"; }
+};
+
+// Waits until fd is ready for `events` (poll(2) bits); throws StopRequested
+// when a stop signal arrives first, including one that arrived before.
+void WaitUntilReady(int fd, short events);
