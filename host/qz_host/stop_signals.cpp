@@ -34,6 +34,8 @@ void InstallStopSignals() {
     if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
+    // Calls that can be restarted are; every wait is a poll, which a signal ends.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaddset(&action.sa_mask, SIGINT);
     sigaddset(&action.sa_mask, SIGTERM);

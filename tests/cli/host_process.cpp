@@ -40,7 +40,8 @@ bool ParseObject(const std::string& line, Json::Value& value) {
 
 std::string LibraryWithoutEntryPoint() { return QZ_HOST_RUNTIME_LIBRARY; }
 
-HostProcess::HostProcess(const std::vector<std::string>& arguments, bool feed_input) {
+HostProcess::HostProcess(const std::vector<std::string>& arguments, bool feed_input,
+                         const std::string& output_path) {
     // Writing to a host that has already ended fails instead of killing the test.
     std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> command = Launcher();
@@ -61,7 +62,11 @@ HostProcess::HostProcess(const std::vector<std::string>& arguments, bool feed_in
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    if (output_path.empty()) {
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_path.c_str(), O_WRONLY, 0);
+    }
     posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
     if (feed_input) {
         posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
@@ -150,6 +155,8 @@ HostRun RunHost(const std::vector<std::string>& arguments) {
     HostProcess process(arguments);
     return process.Finish();
 }
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 std::vector<Json::Value> JsonEvents(const HostRun& run) {
     std::vector<Json::Value> events;

@@ -23,7 +23,9 @@ struct HostRun {
 // optionally, standard input on a pipe that the test writes.
 class HostProcess {
 public:
-    explicit HostProcess(const std::vector<std::string>& arguments, bool feed_input = false);
+    // output_path: standard output goes to this file instead of the pipe.
+    explicit HostProcess(const std::vector<std::string>& arguments, bool feed_input = false,
+                         const std::string& output_path = std::string());
     ~HostProcess();
     HostProcess(const HostProcess&) = delete;
     HostProcess& operator=(const HostProcess&) = delete;
@@ -49,6 +51,9 @@ private:
 
 // Runs qz-host to its end with standard input closed.
 HostRun RunHost(const std::vector<std::string>& arguments);
+
+// The first line of a text, without its line end.
+std::string FirstLine(const std::string& text);
 
 // Every line of output as a JSON object; a line that is not one fails the
 // calling test.
