@@ -1,7 +1,7 @@
 #pragma once
 
 // What qz-host's exit status means. `check` has its own three (see
-// check_command.h).
+// check_command.h), and ends with kExitOutputLost as a run does.
 enum ExitCode : int {
     kExitOk = 0,           // ran to its end, or stopped by SIGINT or SIGTERM
     kExitRoundFailed = 1,  // a round threw, or the cache could not be written

@@ -103,8 +103,10 @@ const char* UsageText() {
     return R"(usage: qz-host [run] [OPTIONS] CONFIG     run the devices of CONFIG
        qz-host check [OPTIONS] CONFIG     initialise them and report their settings
        qz-host [OPTIONS] --example        run the bundled example (also: no arguments)
+       qz-host help | version             this text (-h, --help) | the version (-V, --version)
 
-CONFIG is a JSON list of devices: [{"dataId": 17, "settings": {...}, "host": {...}}].
+CONFIG is a JSON list of devices: [{"dataId": 17, "settings": {...}, "host": {...}}];
+"-" reads it from standard input, and after "--" its name may start with "-".
 
 Options:
   --plugin PATH      plug-in to load (default: qz_ac_pdu.so beside qz-host)
@@ -115,21 +117,24 @@ Options:
   --step             run one round per line read from standard input
   --di CH=LEVEL      DI channel CH reads LEVEL (0 to 255)
   --di CH=@FILE      DI channel CH reads the level in FILE ("0" or "1"), every round
+  --di-default LEVEL the level of channels that nothing sets (default 1)
   --scenario FILE    DI levels per round: lines "ROUND: CH=LEVEL ..."
   --cache FILE       hand FILE's record to the device at start; write the published
                      record to FILE after every round (several devices: FILE.<dataId>)
+  --cache-max-age S  note a cached record older than S seconds (default 3600)
   --json             events as JSON Lines on standard output; plug-in lines go to
                      standard error
   --quiet-plugin     hide the plug-in's own diagnostic lines
   --calls            show every call the plug-in makes into the host
   --fault OP[:SKIP]  make the host operation OP (e.g. SaveDeviceHistory) throw,
                      after SKIP further calls of it, to see how a failure ends
-  --help, --version
+  --help, -h, --version, -V
 
 File names are relative to the directory qz-host is started in.
 Exit status: 0 done or stopped by a signal, 1 a round failed, 2 bad usage or
-configuration, 3 plug-in not loadable, 4 device initialisation failed.
-check: 0 clean, 1 warnings, 2 errors.
+configuration, 3 plug-in not loadable, 4 device initialisation failed,
+5 standard output or standard error could not be written.
+check: 0 clean, 1 warnings, 2 errors; its report goes to standard output.
 )";
 }
 
