@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <iterator>
 #include <string>
 
 #include <json/writer.h>
 
+#include "drivers/qz_ac_pdu/qz_ac_pdu_facts.h"
 #include "host/qz_host/errors.h"
 
 namespace {
@@ -51,18 +54,54 @@ std::string Count(const Json::Value& number, const char* noun) {
     return number.asString() + " " + noun + (number.asUInt64() == 1 ? "" : "s");
 }
 
+// English for the supply alarms, in the order of the driver's inputs.
+constexpr const char* kSupplyAlarmGloss[] = {"mains supply", "generator supply",
+                                             "switching power supply breaker"};
+static_assert(std::size(kSupplyAlarmGloss) == std::size(kInputFacts), "one gloss per supply alarm");
+
+// "市电供电状态 (mains supply)" for a supply alarm, else the text alone.
+std::string AlarmText(const Json::Value& event) {
+    const std::string text = event["description"].asString();
+    for (std::size_t i = 0; i < std::size(kInputFacts); ++i) {
+        if (event["alarmId"].asString() == kInputFacts[i].alarm_id) {
+            return text + " (" + kSupplyAlarmGloss[i] + ")";
+        }
+    }
+    return text;
+}
+
+// A record's local time stamp ("YYYY-MM-DD hh:mm:ss") in ISO 8601 with the
+// zone offset that applied then: "YYYY-MM-DDThh:mm:ss+hh:mm".
+std::string IsoTime(const std::string& stamp) {
+    std::tm local{};
+    if (std::sscanf(stamp.c_str(), "%d-%d-%d %d:%d:%d", &local.tm_year, &local.tm_mon,
+                    &local.tm_mday, &local.tm_hour, &local.tm_min, &local.tm_sec) != 6) {
+        return stamp;
+    }
+    local.tm_year -= 1900;
+    local.tm_mon -= 1;
+    local.tm_isdst = -1;
+    if (std::mktime(&local) == static_cast<std::time_t>(-1)) return stamp;
+    const long offset = local.tm_gmtoff / 60;
+    char text[48];
+    std::snprintf(text, sizeof text, "%sT%s%c%02ld:%02ld", stamp.substr(0, 10).c_str(),
+                  stamp.substr(11).c_str(), offset < 0 ? '-' : '+', std::labs(offset) / 60,
+                  std::labs(offset) % 60);
+    return text;
+}
+
 std::string RecordText(const Json::Value& event) {
     if (event.isMember("bytes")) {
         return event["length"].asString() + " bytes: " + event["bytes"].asString();
     }
     return "data id " + event["recordDataId"].asString() + "  value1 " +
            event["value1"].asString() + "  value2 " + event["value2"].asString() + "  value3 " +
-           event["value3"].asString() + "  at " + event["time"].asString();
+           event["value3"].asString() + "  at " + IsoTime(event["time"].asString());
 }
 
 class HumanSink : public EventSink {
 public:
-    explicit HumanSink(std::ostream& out) : out_(out) {}
+    HumanSink(std::ostream& out, bool show_history) : out_(out), show_history_(show_history) {}
 
     void Emit(const Json::Value& event) override {
         const std::string kind = event["event"].asString();
@@ -89,15 +128,18 @@ public:
             for (const std::string& channel : di.getMemberNames()) {
                 out_ << ' ' << channel << '=' << di[channel].asString();
             }
+        } else if (kind == "history" && !show_history_) {
+            return;  // the record as published, once more
         } else if (kind == "record" || kind == "history") {
             out_ << device << (kind == "record" ? " published  " : " history    ")
                  << RecordText(event);
         } else if (kind == "alarm") {
             const bool raised = event["state"].asString() == "raised";
+            const std::string signal = event["signalId"].asString();
+            const std::string alarm = event["alarmId"].asString();
             out_ << device << (raised ? " ALARM RAISED  " : " alarm cleared ")
-                 << event["signalId"].asString() << '/' << event["alarmId"].asString() << "  "
-                 << event["description"].asString() << "  (name " << event["name"].asString()
-                 << ", level " << event["level"].asString() << ')';
+                 << (signal == alarm ? alarm : signal + '/' + alarm) << "  " << AlarmText(event)
+                 << "  level " << event["level"].asString();
         } else if (kind == "values") {
             out_ << device << " values  ";
             for (const std::string& name : event["values"].getMemberNames()) {
@@ -129,6 +171,7 @@ public:
 
 private:
     std::ostream& out_;
+    bool show_history_;
 };
 
 // The length of the well-formed UTF-8 sequence at text[i], or 0.
@@ -274,6 +317,6 @@ std::unique_ptr<EventSink> MakeJsonLinesSink(std::ostream& out) {
     return std::make_unique<JsonLinesSink>(out);
 }
 
-std::unique_ptr<EventSink> MakeHumanSink(std::ostream& out) {
-    return std::make_unique<HumanSink>(out);
+std::unique_ptr<EventSink> MakeHumanSink(std::ostream& out, bool show_history) {
+    return std::make_unique<HumanSink>(out, show_history);
 }

@@ -33,8 +33,9 @@ public:
 // One compact JSON object per line (see AppendJson), flushed per line.
 std::unique_ptr<EventSink> MakeJsonLinesSink(std::ostream& out);
 
-// One readable line per event, flushed per line.
-std::unique_ptr<EventSink> MakeHumanSink(std::ostream& out);
+// One readable line per event, flushed per line; history events (the
+// record as published once more) only with `show_history`.
+std::unique_ptr<EventSink> MakeHumanSink(std::ostream& out, bool show_history);
 
 // Appends `value` as compact JSON that is always valid UTF-8: text that is
 // well-formed UTF-8 is written as it is; every byte that is not is written

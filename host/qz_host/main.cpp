@@ -87,7 +87,7 @@ int Main(Options& options, std::ostream& out) {
         status = CheckDevices(options, plugin, out);
     } else {
         std::unique_ptr<EventSink> events =
-            options.json ? MakeJsonLinesSink(out) : MakeHumanSink(out);
+            options.json ? MakeJsonLinesSink(out) : MakeHumanSink(out, options.calls);
         status = RunDevices(options, plugin, *events);
     }
     // The plug-in's lines go to standard output or standard error too.

@@ -1,8 +1,11 @@
 #include "host/qz_host/run_command.h"
 
+#include <unistd.h>
+
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <set>
@@ -37,6 +40,17 @@ struct RunState {
     std::map<const VQTVDevice*, unsigned> data_ids;
     // The record each device published in the running round.
     std::map<const VQTVDevice*, std::vector<unsigned char>> published;
+    // While set, the events of host calls wait here: those that a cached
+    // record causes follow the line about the cache.
+    std::vector<Json::Value>* held = nullptr;
+
+    void Emit(const Json::Value& event) {
+        if (held != nullptr) {
+            held->push_back(event);
+        } else {
+            events.Emit(event);
+        }
+    }
 
     Json::Value Event(const char* kind, const VQTVDevice* device) const {
         Json::Value event(Json::objectValue);
@@ -56,7 +70,7 @@ struct RunState {
         event["message"] = "DI " + std::to_string(channel) +
                            " is read while nothing sets it; it reads " +
                            std::to_string(di_default) + " (--di-default)";
-        events.Emit(event);
+        Emit(event);
     }
 
     void OnCall(const qz::host::HostCall& call) {
@@ -66,14 +80,14 @@ struct RunState {
             event["op"] = call.op;
             event["args"] = Json::Value(Json::arrayValue);
             for (const std::string& arg : call.args) event["args"].append(arg);
-            events.Emit(event);
+            Emit(event);
         }
         if (call.op == "SendSP" || call.op == "SaveDeviceHistory") {
             const bool publish = call.op == "SendSP";
             Json::Value event = Event(publish ? "record" : "history", call.device);
             if (publish) event["typeId"] = std::atoi(call.args.at(0).c_str());
             DecodeRecord(call.bytes, event);
-            events.Emit(event);
+            Emit(event);
             if (publish) published[call.device] = call.bytes;
         }
     }
@@ -86,7 +100,7 @@ struct RunState {
         event["name"] = alarm.text;
         event["description"] = alarm.description;
         event["level"] = alarm.level;
-        events.Emit(event);
+        Emit(event);
     }
 };
 
@@ -171,17 +185,23 @@ bool LoadCache(RunState& state, HostedDevice& hosted, const std::string& path,
     }
     state.published.erase(hosted.device.get());
     bool taken = false;
+    std::vector<Json::Value> caused;
+    state.held = &caused;
     try {
         taken =
             hosted.device->LoadFromCache(cache.bytes.data(), static_cast<int>(cache.bytes.size()));
     } catch (const std::exception& error) {
+        state.held = nullptr;
+        for (const Json::Value& event : caused) state.events.Emit(event);
         RoundFailed(hosted, "loading the cached record", error.what());
     }
+    state.held = nullptr;
     EmitCache(state, event, taken ? "loaded" : "refused",
               taken ? "the device took the cached record (" + std::to_string(cache.bytes.size()) +
                           " bytes)"
                     : "the device refused it: " + std::to_string(cache.bytes.size()) +
                           " bytes are not one record; starting without it");
+    for (const Json::Value& event : caused) state.events.Emit(event);
     if (taken && state.published.count(hosted.device.get()) != 0) {
         WriteCacheFile(path, state.published[hosted.device.get()]);
     }
@@ -261,11 +281,17 @@ int RunUntilStopped(const Options& options, const std::string& plugin_path, Even
             cache_paths[&hosted] = path;
     }
 
+    // Stepping at a terminal, say what Enter does.
+    const bool prompt = options.step && isatty(STDIN_FILENO) == 1;
     std::string reason;
     for (;;) {
         if (limit && state.round >= *limit) {
             reason = options.rounds ? "rounds" : "scenario";
             break;
+        }
+        if (prompt) {
+            std::cerr << "qz-host: press Enter for round " << state.round + 1
+                      << " (Ctrl-D or Ctrl-C ends)" << std::endl;
         }
         const RoundPacing::Wake wake = pacing.WaitForNextRound();
         if (wake == RoundPacing::Wake::kSignal) {

@@ -61,9 +61,10 @@ TEST_F(QzHost, BundledExampleRunsWithNoArgumentsFromAnyDirectory) {
     ASSERT_EQ(run.exit_code, 0) << run.errors;
     std::string output;
     for (const std::string& line : run.lines) output += line + "\n";
-    const std::size_t raised = output.find("ALARM RAISED  40F4F0101001/40F4F0101001  市电供电状态");
+    const std::size_t raised =
+        output.find("17 ALARM RAISED  40F4F0101001  市电供电状态 (mains supply)  level 1\n");
     const std::size_t cleared =
-        output.find("alarm cleared 40F4F0101001/40F4F0101001  市电供电状态");
+        output.find("17 alarm cleared 40F4F0101001  市电供电状态 (mains supply)  level 1\n");
     ASSERT_NE(raised, std::string::npos) << output;
     ASSERT_NE(cleared, std::string::npos) << output;
     EXPECT_LT(output.find("== round 3"), raised);

@@ -458,6 +458,41 @@ TEST_F(QzHostField, UnsetChannelsReadTheDefaultWithANote) {
     }
 }
 
+// Readable output: the cache line before the lines its record causes, the
+// record once per round (its history only with --calls), times with their
+// zone offset.
+TEST_F(QzHostField, ReadableOutputShowsEachFactOnceAndInOrder) {
+    for (const bool calls : {false, true}) {
+        SCOPED_TRACE(calls);
+        File("record.cache", Record(17, 0, 1, 1, std::time(nullptr)));
+        std::vector<std::string> arguments = {
+            devices_, "--quiet-plugin", "--rounds", "1", "--period", "0", "--cache", cache_};
+        if (calls) arguments.push_back("--calls");
+        const HostRun run = RunHost(arguments);
+        ASSERT_EQ(run.exit_code, 0) << run.errors;
+        std::vector<std::string> lines;  // without the calls
+        for (const std::string& line : run.lines) {
+            if (line.find(" call ") == std::string::npos) lines.push_back(line);
+        }
+        ASSERT_GE(lines.size(), 5u);
+        EXPECT_EQ(lines[2].rfind("device 17: cache " + cache_ + ": the device took", 0), 0u)
+            << lines[2];
+        EXPECT_EQ(lines[3].rfind("17 published  data id 17  value1 0  value2 1  value3 1  at ", 0),
+                  0u)
+            << lines[3];
+        // YYYY-MM-DDThh:mm:ss+hh:mm
+        const std::string time = lines[3].substr(lines[3].rfind(' ') + 1);
+        EXPECT_EQ(time.size(), 25u) << time;
+        EXPECT_EQ(time[10], 'T') << time;
+        EXPECT_TRUE(time[19] == '+' || time[19] == '-') << time;
+        std::size_t histories = 0;
+        for (const std::string& line : lines) {
+            histories += line.rfind("17 history ", 0) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(histories, calls ? 2u : 0u);  // round 0 and round 1
+    }
+}
+
 // A name that is not UTF-8 reaches JSON Lines as escapes of its bytes.
 TEST_F(QzHostField, JsonStringsAreUtf8WhateverBytesTheyCarry) {
     const std::string folder = "caf\xe9-\xe6\x97\xa5";  // a Latin-1 byte, then UTF-8
