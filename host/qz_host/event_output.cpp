@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iostream>
 #include <iterator>
 #include <string>
 
@@ -16,8 +17,11 @@
 
 namespace {
 
-// Ends the run when a line of events did not reach standard output.
+// Ends the run when a line of events did not reach standard output, or a
+// line of the plug-in (std::cout, which qz-host points at standard output
+// or standard error) was lost.
 void CheckWritten(std::ostream& out) {
+    if (!std::cout) throw HostError(kExitOutputLost, "cannot write the plug-in's lines");
     if (out) return;
     const int error = errno;
     throw HostError(kExitOutputLost, std::string("cannot write to standard output: ") +

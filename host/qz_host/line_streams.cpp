@@ -6,8 +6,8 @@ PrefixingLineBuffer::~PrefixingLineBuffer() {
 
 void PrefixingLineBuffer::EndLine() {
     const std::string whole = prefix_ + line_ + "\n";
-    target_->sputn(whole.data(), static_cast<std::streamsize>(whole.size()));
-    target_->pubsync();
+    const std::streamsize size = static_cast<std::streamsize>(whole.size());
+    if (target_->sputn(whole.data(), size) != size || target_->pubsync() != 0) failed_ = true;
     line_.clear();
 }
 
@@ -16,6 +16,7 @@ PrefixingLineBuffer::int_type PrefixingLineBuffer::overflow(int_type c) {
     const char character = traits_type::to_char_type(c);
     if (character == '\n') {
         EndLine();
+        if (failed_) return traits_type::eof();
     } else {
         line_.push_back(character);
     }
@@ -23,8 +24,13 @@ PrefixingLineBuffer::int_type PrefixingLineBuffer::overflow(int_type c) {
 }
 
 std::streamsize PrefixingLineBuffer::xsputn(const char* text, std::streamsize count) {
-    for (std::streamsize i = 0; i < count; ++i) overflow(traits_type::to_int_type(text[i]));
+    for (std::streamsize i = 0; i < count; ++i) {
+        if (traits_type::eq_int_type(overflow(traits_type::to_int_type(text[i])),
+                                     traits_type::eof())) {
+            return i;
+        }
+    }
     return count;
 }
 
-int PrefixingLineBuffer::sync() { return target_->pubsync(); }
+int PrefixingLineBuffer::sync() { return failed_ || target_->pubsync() != 0 ? -1 : 0; }

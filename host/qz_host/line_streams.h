@@ -8,6 +8,7 @@
 
 // Writes every complete line to `target` behind a fixed prefix and flushes
 // the target at each line end (the plug-in ends every line with a flush).
+// A line the target does not take fails the writing stream from then on.
 class PrefixingLineBuffer : public std::streambuf {
 public:
     PrefixingLineBuffer(std::streambuf* target, std::string prefix)
@@ -25,4 +26,5 @@ private:
     std::streambuf* target_;
     std::string prefix_;
     std::string line_;
+    bool failed_ = false;
 };

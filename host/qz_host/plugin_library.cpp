@@ -1,10 +1,17 @@
 #include "host/qz_host/plugin_library.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include "host/qz_host/errors.h"
 
 PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
+    // The loader would wait on a FIFO for as long as nobody writes it.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        throw HostError(kExitPluginLoad,
+                        "cannot load the plug-in: " + path + " is not a regular file");
+    }
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         throw HostError(kExitPluginLoad, "cannot load the plug-in: " + std::string(dlerror()));

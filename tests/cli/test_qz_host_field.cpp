@@ -319,11 +319,13 @@ TEST_F(QzHostField, OutputThatCannotBeWrittenEndsTheRun) {
     }
 }
 
-// Every bad argument or configuration: status 2 and one clear line.
+// Every bad argument or configuration: status 2 (a plug-in that cannot be
+// loaded: 3) and one clear line.
 struct BadInput {
     const char* name;
     std::vector<std::string> arguments;  // "DIR/" is the test's directory
     std::string first_line;              // of standard error; "DIR/" as above
+    int status = 2;
 };
 
 class BadInputs : public QzHostField, public ::testing::WithParamInterface<BadInput> {
@@ -336,14 +338,15 @@ protected:
     }
 };
 
-TEST_P(BadInputs, EndWithStatusTwoAndOneLine) {
+TEST_P(BadInputs, EndWithTheirStatusAndOneLine) {
     const BadInput& c = GetParam();
     File("nested.json", std::string(100000, '[') + std::string(100000, ']'));
     dir_.MakeDir("folder");
+    ASSERT_EQ(mkfifo((dir_.Path() + "/plugin.fifo").c_str(), 0600), 0) << std::strerror(errno);
     std::vector<std::string> arguments;
     for (const std::string& argument : c.arguments) arguments.push_back(InDir(argument));
     const HostRun run = RunHost(arguments);
-    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.exit_code, c.status);
     EXPECT_EQ(FirstLine(run.errors), InDir(c.first_line));
     EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
     EXPECT_TRUE(run.lines.empty());
@@ -393,6 +396,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"HelpWithArguments",
                  {"help", "run"},
                  std::string("qz-host: help takes no arguments") + kUsage},
+        BadInput{"PluginThatIsAFifo",
+                 {"DIR/devices.json", "--plugin", "DIR/plugin.fifo"},
+                 "qz-host: cannot load the plug-in: DIR/plugin.fifo is not a regular file",
+                 3},
         BadInput{"StepWithConfigurationOnStandardInput",
                  {"-", "--step"},
                  std::string("qz-host: --step reads standard input, so the configuration "
