@@ -49,7 +49,8 @@ std::string Location(const std::string& path, const std::string& text, std::size
             ++column;
         }
     }
-    return path + ":" + std::to_string(line) + ":" + std::to_string(column);
+    return (path == "-" ? "standard input" : path) + ":" + std::to_string(line) + ":" +
+           std::to_string(column);
 }
 
 // The offset of the first byte after `offset` that is neither white space
