@@ -223,8 +223,8 @@ void EmitStop(EventSink& events, unsigned rounds, const std::string& reason,
 
 namespace {
 
-// `rounds` follows the rounds run, `started` says whether the start event
-// went out, for the stop event of a run that ends early.
+// `rounds` counts the rounds completed and `started` says whether the start
+// event went out, for the stop event of a run that ends early.
 int RunUntilStopped(const Options& options, const std::string& plugin_path, EventSink& events,
                     unsigned& rounds, bool& started) {
     const std::vector<DeviceConfig> configs = LoadConfiguration(options.config);
@@ -239,11 +239,6 @@ int RunUntilStopped(const Options& options, const std::string& plugin_path, Even
     if (!limit && scenario) limit = scenario->length;
 
     RunState state(events);
-    struct CountRounds {
-        const unsigned& from;
-        unsigned& to;
-        ~CountRounds() { to = from; }
-    } count_rounds{state.round, rounds};
     state.all_calls = options.calls;
     state.di_default = options.di_default.value_or(kDefaultDiLevel);
     qz::host::SetDefaultDiLevel(state.di_default);
@@ -337,6 +332,7 @@ int RunUntilStopped(const Options& options, const std::string& plugin_path, Even
             }
             ReportValues(state, hosted);
         }
+        rounds = state.round;
     }
     EmitStop(events, state.round, reason);
     return kExitOk;
