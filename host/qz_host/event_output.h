@@ -10,7 +10,8 @@
 // member naming its kind:
 //   start    plugin, workdir, devices, period (null with --step), rounds (null: no limit)
 //   init     dataId, deviceType, result
-//   cache    dataId, file, status (loaded, refused, missing, unreadable), length, message
+//   cache    dataId, file, status (loaded, refused by the device, foreign: not this
+//            device's record, missing, unreadable, not a file), length, message
 //   round    round, di (channel to level)
 //   record   round, dataId, typeId, length, recordDataId, value1..value3, time (or bytes)
 //   history  as record, without typeId
@@ -18,8 +19,9 @@
 //            description, level
 //   values   round, dataId, values (name to value), refused (name to message)
 //   call     round, dataId (null for get_ttime), op, args
-//   note     round, message
-//   stop     rounds, reason (rounds, scenario, SIGINT, SIGTERM, end of input)
+//   note     round, dataId (in a note about one device), message
+//   stop     rounds (completed), reason (rounds, scenario, SIGINT, SIGTERM, end of
+//            input, failed), error (with failed: the message on standard error)
 // Round 0 is set-up and the round that a cached record completes.
 class EventSink {
 public:

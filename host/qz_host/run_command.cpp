@@ -82,8 +82,8 @@ struct RunState {
             for (const std::string& arg : call.args) event["args"].append(arg);
             Emit(event);
         }
-        if (call.op == "SendSP" || call.op == "SaveDeviceHistory") {
-            const bool publish = call.op == "SendSP";
+        if (call.op == qz::host::op::kSendSP || call.op == qz::host::op::kSaveDeviceHistory) {
+            const bool publish = call.op == qz::host::op::kSendSP;
             Json::Value event = Event(publish ? "record" : "history", call.device);
             if (publish) event["typeId"] = std::atoi(call.args.at(0).c_str());
             DecodeRecord(call.bytes, event);
@@ -178,7 +178,7 @@ bool LoadCache(RunState& state, HostedDevice& hosted, const std::string& path,
     }
     const std::optional<std::time_t> stamp = RecordTime(cache.bytes);
     if (stamp && std::difftime(std::time(nullptr), *stamp) > static_cast<double>(max_age)) {
-        Json::Value note = state.Event("note", nullptr);
+        Json::Value note = state.Event("note", hosted.device.get());
         note["message"] = "cache " + path + ": its record is older than " +
                           std::to_string(max_age) + " s (--cache-max-age); taking it all the same";
         state.events.Emit(note);
