@@ -1,10 +1,11 @@
 #include "drivers/qz_ac_pdu/alarm_delay.h"
 
+#include <cstddef>
 #include <ctime>
 
 #include "unidata/log_line.h"
 
-AlarmDelay::Step AlarmDelay::Update(bool condition, std::int64_t now) {
+AlarmDelay::Step AlarmDelay::Update(bool condition, std::time_t now) {
     if (condition == held_) {
         if (!pending_) return {held_, Event::kNone, 0, 0};
         pending_ = false;
@@ -19,7 +20,7 @@ AlarmDelay::Step AlarmDelay::Update(bool condition, std::int64_t now) {
         pending_ = true;
         since_ = now;
     }
-    const std::int64_t elapsed = now - since_;
+    const std::time_t elapsed = now - since_;
     if (elapsed < delay) return {held_, Event::kNone, 0, 0};
     held_ = condition;
     pending_ = false;
@@ -27,32 +28,19 @@ AlarmDelay::Step AlarmDelay::Update(bool condition, std::int64_t now) {
     return {held_, held_ ? Event::kRaised : Event::kCleared, elapsed, delay};
 }
 
-std::int64_t MonotonicSeconds() {
+std::time_t MonotonicSeconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec;
 }
 
 void LogAlarmDelay(std::string_view label, const AlarmDelay::Step& step) {
-    LogLine line;
-    line << "QZ_AC_PDU alarm delay " << label << ": ";
-    switch (step.event) {
-        case AlarmDelay::Event::kRaised:
-            line << "raised";
-            break;
-        case AlarmDelay::Event::kCleared:
-            line << "cleared";
-            break;
-        case AlarmDelay::Event::kAlarmAbsorbed:
-            line << "alarm absorbed";
-            break;
-        case AlarmDelay::Event::kRecoveryAbsorbed:
-            line << "recovery absorbed";
-            break;
-        case AlarmDelay::Event::kNone:
-            return;
-    }
-    (line << " after " << static_cast<long long>(step.elapsed) << " s (delay " << step.delay
-          << " s)")
+    // In the order of AlarmDelay::Event.
+    static constexpr std::string_view kEventTexts[] = {"", ": raised after ", ": cleared after ",
+                                                       ": alarm absorbed after ",
+                                                       ": recovery absorbed after "};
+    (LogLine() << "QZ_AC_PDU alarm delay " << label
+               << kEventTexts[static_cast<std::size_t>(step.event)]
+               << static_cast<long long>(step.elapsed) << " s (delay " << step.delay << " s)")
         .Emit();
 }

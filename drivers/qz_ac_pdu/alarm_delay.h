@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string_view>
 
 // The state one supply alarm hands to the host. It follows the contact's
@@ -21,10 +22,10 @@ public:
 
     // One round's outcome.
     struct Step {
-        bool active;           // the held state, for the host's check
-        Event event;           // kNone also for a change without a delay
-        std::int64_t elapsed;  // seconds since the change, for an event
-        int delay;             // the delay it was measured against
+        bool active;          // the held state, for the host's check
+        Event event;          // kNone also for a change without a delay
+        std::time_t elapsed;  // seconds since the change, for an event
+        int delay;            // the delay it was measured against
     };
 
     // A delay setting in whole seconds: a negative value counts as 0.
@@ -40,18 +41,18 @@ public:
 
     // Takes the round's alarm condition and the monotonic time in seconds
     // (any value while !Timed()).
-    Step Update(bool condition, std::int64_t now);
+    Step Update(bool condition, std::time_t now);
 
 private:
     int alarm_delay_ = 0;
     int clear_delay_ = 0;
     bool held_ = false;
     bool pending_ = false;  // the condition has differed from held_ since since_
-    std::int64_t since_ = 0;
+    std::time_t since_ = 0;
 };
 
 // Seconds of CLOCK_MONOTONIC: a change of the wall clock does not move it.
-std::int64_t MonotonicSeconds();
+std::time_t MonotonicSeconds();
 
 // The diagnostic line of an event other than kNone, naming the input by
 // `label`.

@@ -146,7 +146,7 @@ void QZ_AC_PDU::RunCheckThreshold() {
     // The clock is read once a round, and only when some input has a delay.
     bool timed = false;
     for (const AlarmDelay& delay : alarm_delays_) timed = timed || delay.Timed();
-    const std::int64_t now = timed ? MonotonicSeconds() : 0;
+    const std::time_t now = timed ? MonotonicSeconds() : 0;
     // The number is used up before the host sees it, so a check that throws
     // does not hand its number to the next round.
     for (std::size_t i = 0; i < std::size(kInputs); ++i) {
