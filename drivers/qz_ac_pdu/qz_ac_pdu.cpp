@@ -71,12 +71,19 @@ QZ_AC_PDU::QZ_AC_PDU()
 bool QZ_AC_PDU::InitSetting(const Json::Value& settings) {
     const Json::Value* app = FindMember(settings, "appSetting");
     if (app != nullptr && app->isObject()) {
-        for (const Input& input : kInputs) {
+        for (std::size_t i = 0; i < std::size(kInputs); ++i) {
+            const Input& input = kInputs[i];
             if (auto channel = MemberInt(*app, input.facts.channel_key, "appSetting")) {
                 this->*input.channel = *channel;
             }
             if (auto mode = MemberInt(*app, input.facts.mode_key, "appSetting")) {
                 this->*input.mode = *mode != 0 ? 1 : 0;
+            }
+            if (auto delay = MemberInt(*app, input.facts.alarm_delay_key, "appSetting")) {
+                alarm_delays_[i].SetAlarmDelay(*delay);
+            }
+            if (auto delay = MemberInt(*app, input.facts.clear_delay_key, "appSetting")) {
+                alarm_delays_[i].SetClearDelay(*delay);
             }
         }
     }
@@ -136,11 +143,19 @@ void QZ_AC_PDU::RunCheckThreshold() {
         return alarms;
     }();
     static const std::string kText = "1";
+    // The clock is read once a round, and only when some input has a delay.
+    bool timed = false;
+    for (const AlarmDelay& delay : alarm_delays_) timed = timed || delay.Timed();
+    const std::time_t now = timed ? MonotonicSeconds() : 0;
     // The number is used up before the host sees it, so a check that throws
     // does not hand its number to the next round.
     for (std::size_t i = 0; i < std::size(kInputs); ++i) {
+        const AlarmDelay::Step held = alarm_delays_[i].Update(this->*kInputs[i].status == 0, now);
+        if (held.event != AlarmDelay::Event::kNone) {
+            LogAlarmDelay(kInputs[i].facts.channel_key, held);
+        }
         const auto seq = static_cast<unsigned short>(check_seq_++);
-        CheckThresholdBool(1, kAlarms[i].id, kAlarms[i].id, kText, kAlarms[i].text,
-                           this->*kInputs[i].status == 0, seq);
+        CheckThresholdBool(1, kAlarms[i].id, kAlarms[i].id, kText, kAlarms[i].text, held.active,
+                           seq);
     }
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <string>
 
+#include "drivers/qz_ac_pdu/alarm_delay.h"
 #include "drivers/qz_ac_pdu/qz_ac_pdu_data.h"
 #include "drivers/qz_ac_pdu/qz_ac_pdu_facts.h"
 #include "framework/vqt_di_device.h"
@@ -21,9 +23,10 @@ public:
     QZ_AC_PDU();
     ~QZ_AC_PDU() override {}
 
-    // Reads "appSetting" keys "di1".."di3" (channels) and "di1_mode"..
-    // "di3_mode" (the level at which a contact is in alarm), then the engine's
-    // settings.
+    // Reads "appSetting" keys "di1".."di3" (channels), "di1_mode"..
+    // "di3_mode" (the level at which a contact is in alarm) and each input's
+    // alarm and recovery delay ("di1_alarm_delay", "di1_clear_delay", ...),
+    // then the engine's settings.
     bool InitSetting(const Json::Value& settings) override;
 
     // One poll round: samples the three inputs and completes the round.
@@ -34,7 +37,8 @@ public:
     // without one, and for any other name.
     float Get_Value(unsigned int index, const std::string& name) const override;
 
-    // In operator mode 1, reports the three supply alarms every round.
+    // In operator mode 1, reports the three supply alarms every round, each
+    // through its input's delays.
     void RunCheckThreshold() override;
 
 private:
@@ -53,4 +57,5 @@ private:
     std::uint8_t di1_mode_;
     std::uint8_t di2_mode_;
     std::uint8_t di3_mode_;
+    std::array<AlarmDelay, std::size(kInputFacts)> alarm_delays_{};  // in the order of kInputs
 };

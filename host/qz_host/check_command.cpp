@@ -3,10 +3,12 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <tuple>
 #include <vector>
 
+#include "drivers/qz_ac_pdu/alarm_delay.h"
 #include "drivers/qz_ac_pdu/qz_ac_pdu_facts.h"
 #include "host/qz_host/configuration.h"
 #include "host/qz_host/device_setup.h"
@@ -97,6 +99,37 @@ void CheckInputs(const Json::Value& settings, DeviceReport& report) {
             report.Warning(std::string("\"") + input.mode_key + "\" is not set: input " +
                            std::to_string(i + 1) + " (DI channel " + channel +
                            ") is in alarm while it reads 0");
+        }
+    }
+}
+
+// A supply alarm delayed longer than this is easily taken for one that
+// never comes.
+constexpr int kLongDelaySeconds = 3600;
+
+// Each input's alarm and recovery delays as the driver takes them.
+void CheckDelays(const Json::Value& settings, DeviceReport& report) {
+    const Json::Value* app = FindMember(settings, "appSetting");
+    for (std::size_t i = 0; i < std::size(kInputFacts); ++i) {
+        const std::string number = std::to_string(i + 1);
+        const char* keys[2] = {kInputFacts[i].alarm_delay_key, kInputFacts[i].clear_delay_key};
+        int delays[2];
+        for (int which = 0; which < 2; ++which) {
+            std::optional<int> setting;
+            if (app != nullptr && app->isObject()) {
+                setting = MemberInt(*app, keys[which], "appSetting");
+            }
+            delays[which] = AlarmDelay::Seconds(setting.value_or(0));
+        }
+        report.Line("input " + number + " delays: alarm " + std::to_string(delays[0]) +
+                    " s, recovery " + std::to_string(delays[1]) + " s");
+        for (int which = 0; which < 2; ++which) {
+            if (delays[which] <= kLongDelaySeconds) continue;
+            report.Warning(
+                std::string("\"") + keys[which] + "\" is " + std::to_string(delays[which]) +
+                " s, longer than an hour: input " + number + "'s alarm " +
+                (which == 0 ? "is raised only after the fault" : "clears only after normal") +
+                " has lasted that long");
         }
     }
 }
@@ -235,6 +268,7 @@ void Analyse(const HostedDevice& hosted, DeviceReport& report) {
                     " only");
     }
     CheckInputs(settings, report);
+    CheckDelays(settings, report);
 }
 
 }  // namespace

@@ -128,6 +128,31 @@ TEST_F(QzHost, JsonLinesOfAScriptedScenarioComeInOrder) {
     EXPECT_TRUE(Contains(run.errors, "QZ_AC_PDU::process di1_:1 read_value:0 mode:0 value:0"));
 }
 
+// The bundled blink: the mains reads its alarm level for one round, which
+// the 5-second alarm delay of transfer_switch.json absorbs. The records and
+// the values show the blink; the host sees no alarm.
+TEST_F(QzHost, AlarmDelayAbsorbsTheBundledBlink) {
+    const std::string examples = QZ_EXAMPLE_DIR;
+    const HostRun run = RunHost({examples + "/transfer_switch.json", "--scenario",
+                                 examples + "/blink.txt", "--json", "--period", "0"});
+    ASSERT_EQ(run.exit_code, 0) << run.errors;
+    const std::vector<Json::Value> events = JsonEvents(run);
+    std::vector<int> mains;
+    for (const Json::Value& record : EventsOfKind(events, "record")) {
+        mains.push_back(record["value1"].asInt());
+    }
+    EXPECT_EQ(mains, (std::vector<int>{1, 1, 0, 1, 1, 1}));
+    EXPECT_TRUE(EventsOfKind(events, "alarm").empty());
+    // The rounds follow each other at once, so well within the delay.
+    const std::string prefix = "QZ_AC_PDU alarm delay di1: alarm absorbed after ";
+    const std::size_t line = run.errors.find(prefix);
+    ASSERT_NE(line, std::string::npos) << run.errors;
+    const std::size_t end = run.errors.find('\n', line);
+    const std::string rest = run.errors.substr(line + prefix.size(), end - line - prefix.size());
+    EXPECT_TRUE(rest == "0 s (delay 5 s)" || rest == "1 s (delay 5 s)") << rest;
+    EXPECT_EQ(run.errors.find("QZ_AC_PDU alarm delay", end), std::string::npos) << run.errors;
+}
+
 TEST_F(QzHost, QuietPluginHidesThePluginsLinesOnly) {
     const std::string devices = File("devices.json", kDevices);
     for (const bool json : {false, true}) {

@@ -107,6 +107,17 @@ TEST_F(QzHostCheck, FlawsGiveWarnings) {
          Devices(std::string(R"("b_mode": "4", )") + kAllModesSet),
          {"warning: operator mode 4 is none of 1, 2, 3, 5"},
          1},
+        {"delay_longer_than_an_hour",  // an hour itself is no warning; negative shows as 0
+         nullptr,
+         nullptr,
+         Devices(std::string(R"("di1_alarm_delay": 3600, "di2_clear_delay": "3601",
+                                "di3_alarm_delay": -9, )") +
+                 kAllModesSet),
+         {"input 1 delays: alarm 3600 s, recovery 0 s",
+          "warning: \"di2_clear_delay\" is 3601 s, longer than an hour: input 2's alarm clears "
+          "only after normal has lasted that long",
+          "input 3 delays: alarm 0 s, recovery 0 s"},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

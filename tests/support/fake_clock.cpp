@@ -1,11 +1,22 @@
 #include "tests/support/fake_clock.h"
 
+#include <dlfcn.h>
+
 #include <atomic>
 
 namespace {
 
 std::atomic<bool> fake{false};
 std::atomic<std::time_t> fake_now{0};
+std::atomic<bool> fake_monotonic{false};
+std::atomic<std::time_t> fake_monotonic_now{0};
+
+// The C library's clock_gettime, which the one below stands in front of.
+int RealClockGettime(clockid_t clock, timespec* out) {
+    using ClockGettime = int (*)(clockid_t, timespec*);
+    static const auto real = reinterpret_cast<ClockGettime>(dlsym(RTLD_NEXT, "clock_gettime"));
+    return real(clock, out);
+}
 
 }  // namespace
 
@@ -20,19 +31,37 @@ void AdvanceFakeTime(std::time_t seconds) { fake_now += seconds; }
 
 void UseRealTime() { fake = false; }
 
+void SetFakeMonotonic(std::time_t now) {
+    fake_monotonic_now = now;
+    fake_monotonic = true;
+}
+
+void AdvanceFakeMonotonic(std::time_t seconds) { fake_monotonic_now += seconds; }
+
+void UseRealMonotonic() { fake_monotonic = false; }
+
 }  // namespace qz::test
 
-// Takes the place of the C library's time() for the whole process: this
-// library comes before the C library in the search order.
+// Both take the place of the C library's functions for the whole process:
+// this library comes before the C library in the search order.
 extern "C" __attribute__((visibility("default"))) std::time_t time(std::time_t* out) noexcept {
     std::time_t now;
     if (fake) {
         now = fake_now;
     } else {
         timespec real{};
-        clock_gettime(CLOCK_REALTIME, &real);
+        RealClockGettime(CLOCK_REALTIME, &real);
         now = real.tv_sec;
     }
     if (out != nullptr) *out = now;
     return now;
+}
+
+extern "C" __attribute__((visibility("default"))) int clock_gettime(clockid_t clock,
+                                                                    timespec* out) noexcept {
+    if (clock == CLOCK_MONOTONIC && fake_monotonic) {
+        *out = timespec{fake_monotonic_now, 0};
+        return 0;
+    }
+    return RealClockGettime(clock, out);
 }

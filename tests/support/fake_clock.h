@@ -11,4 +11,11 @@ void SetFakeTime(std::time_t now);
 void AdvanceFakeTime(std::time_t seconds);
 void UseRealTime();
 
+// The same for clock_gettime(CLOCK_MONOTONIC), apart from the wall clock:
+// once set it answers whole seconds from here until UseRealMonotonic. The
+// other clocks stay real.
+void SetFakeMonotonic(std::time_t now);
+void AdvanceFakeMonotonic(std::time_t seconds);
+void UseRealMonotonic();
+
 }  // namespace qz::test

@@ -1,0 +1,46 @@
+#include "drivers/qz_ac_pdu/alarm_delay.h"
+
+#include <cstddef>
+#include <ctime>
+
+#include "unidata/log_line.h"
+
+AlarmDelay::Step AlarmDelay::Update(bool condition, std::time_t now) {
+    if (condition == held_) {
+        if (!pending_) return {held_, Event::kNone, 0, 0};
+        pending_ = false;
+        return {held_, held_ ? Event::kRecoveryAbsorbed : Event::kAlarmAbsorbed, now - since_,
+                held_ ? clear_delay_ : alarm_delay_};
+    }
+    const int delay = condition ? alarm_delay_ : clear_delay_;
+    // A change that waited for a round or more is reported when it takes
+    // effect; one without a delay takes effect at once, silently.
+    const bool waited = pending_;
+    if (!pending_) {
+        pending_ = true;
+        since_ = now;
+    }
+    const std::time_t elapsed = now - since_;
+    if (elapsed < delay) return {held_, Event::kNone, 0, 0};
+    held_ = condition;
+    pending_ = false;
+    if (!waited) return {held_, Event::kNone, 0, 0};
+    return {held_, held_ ? Event::kRaised : Event::kCleared, elapsed, delay};
+}
+
+std::time_t MonotonicSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec;
+}
+
+void LogAlarmDelay(std::string_view label, const AlarmDelay::Step& step) {
+    // In the order of AlarmDelay::Event.
+    static constexpr std::string_view kEventTexts[] = {"", ": raised after ", ": cleared after ",
+                                                       ": alarm absorbed after ",
+                                                       ": recovery absorbed after "};
+    (LogLine() << "QZ_AC_PDU alarm delay " << label
+               << kEventTexts[static_cast<std::size_t>(step.event)]
+               << static_cast<long long>(step.elapsed) << " s (delay " << step.delay << " s)")
+        .Emit();
+}
