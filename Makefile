@@ -1,6 +1,8 @@
 # Thin wrappers over the CMake presets. Every target installs what is
 # missing first (as root, from Debian's archive).
-.PHONY: demo test test-release test-mipsel test-asan test-tsan test-clang test-oldsdk oldsdk-root fuzz-ci bench deps deps-mipsel clean
+PACKAGES ?= build/packages
+
+.PHONY: package demo test test-release test-mipsel test-asan test-tsan test-clang test-oldsdk oldsdk-root fuzz-ci bench deps deps-mipsel clean
 
 JOBS ?= $(shell nproc)
 
@@ -58,6 +60,19 @@ oldsdk-root: deps
 test-oldsdk: oldsdk-root
 	bash scripts/oldsdk-run.sh sh -c 'cmake --preset oldsdk && \
 		cmake --build --preset oldsdk -j $(JOBS) && ctest --preset oldsdk -j $(JOBS)'
+
+# The .deb and .tar.gz of the optimised native and mipsel builds, gathered
+# in $(PACKAGES).
+package: deps-mipsel
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	cmake --preset mipsel-release
+	cmake --build --preset mipsel-release -j $(JOBS)
+	mkdir -p $(PACKAGES)
+	cd build/release && cpack -B $(CURDIR)/$(PACKAGES)
+	cd build/mipsel-release && cpack -B $(CURDIR)/$(PACKAGES)
+	rm -rf $(PACKAGES)/_CPack_Packages
+	ls -l $(PACKAGES)
 
 # Each fuzz target for about a minute.
 fuzz-ci: deps
