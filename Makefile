@@ -2,7 +2,7 @@
 # missing first (as root, from Debian's archive).
 PACKAGES ?= build/packages
 
-.PHONY: package demo test test-release test-mipsel test-asan test-tsan test-clang test-oldsdk oldsdk-root fuzz-ci bench deps deps-mipsel clean
+.PHONY: package demo test test-release test-mipsel test-asan test-tsan test-clang test-oldsdk test-sdk mipsel-sysroot oldsdk-root fuzz-ci bench deps deps-mipsel clean
 
 JOBS ?= $(shell nproc)
 
@@ -51,6 +51,17 @@ test-clang: deps
 	cmake --preset clang
 	cmake --build --preset clang -j $(JOBS)
 	ctest --preset clang -j $(JOBS)
+
+# The mipsel suite built against a sysroot of unpacked mipsel packages
+# (made once under build/), as against a vendor SDK: QZ_SDK_SYSROOT names it.
+MIPSEL_SYSROOT ?= $(CURDIR)/build/mipsel-sysroot
+mipsel-sysroot: deps-mipsel
+	bash scripts/make-mipsel-sysroot.sh $(MIPSEL_SYSROOT)
+
+test-sdk: mipsel-sysroot
+	QZ_SDK_SYSROOT=$(MIPSEL_SYSROOT) cmake --preset sdk
+	cmake --build --preset sdk -j $(JOBS)
+	ctest --preset sdk -j $(JOBS)
 
 # The native suite built and run inside a Debian 11 root (GCC 10, jsoncpp
 # 1.9.4, yaml-cpp 0.6, Boost 1.74, GoogleTest 1.10), made once under build/.
