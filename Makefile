@@ -1,6 +1,8 @@
 # Thin wrappers over the CMake presets. Every target installs what is
 # missing first (as root, from Debian's archive).
-.PHONY: demo test test-release test-mipsel test-asan test-tsan test-clang test-oldsdk oldsdk-root fuzz-ci bench deps deps-mipsel clean
+PACKAGES ?= build/packages
+
+.PHONY: package demo test test-release test-mipsel test-asan test-tsan test-clang test-oldsdk test-sdk mipsel-sysroot oldsdk-root fuzz-ci bench deps deps-mipsel clean
 
 JOBS ?= $(shell nproc)
 
@@ -50,6 +52,17 @@ test-clang: deps
 	cmake --build --preset clang -j $(JOBS)
 	ctest --preset clang -j $(JOBS)
 
+# The mipsel suite built against a sysroot of unpacked mipsel packages
+# (made once under build/), as against a vendor SDK: QZ_SDK_SYSROOT names it.
+MIPSEL_SYSROOT ?= $(CURDIR)/build/mipsel-sysroot
+mipsel-sysroot: deps-mipsel
+	bash scripts/make-mipsel-sysroot.sh $(MIPSEL_SYSROOT)
+
+test-sdk: mipsel-sysroot
+	QZ_SDK_SYSROOT=$(MIPSEL_SYSROOT) cmake --preset sdk
+	cmake --build --preset sdk -j $(JOBS)
+	ctest --preset sdk -j $(JOBS)
+
 # The native suite built and run inside a Debian 11 root (GCC 10, jsoncpp
 # 1.9.4, yaml-cpp 0.6, Boost 1.74, GoogleTest 1.10), made once under build/.
 oldsdk-root: deps
@@ -58,6 +71,19 @@ oldsdk-root: deps
 test-oldsdk: oldsdk-root
 	bash scripts/oldsdk-run.sh sh -c 'cmake --preset oldsdk && \
 		cmake --build --preset oldsdk -j $(JOBS) && ctest --preset oldsdk -j $(JOBS)'
+
+# The .deb and .tar.gz of the optimised native and mipsel builds, gathered
+# in $(PACKAGES).
+package: deps-mipsel
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	cmake --preset mipsel-release
+	cmake --build --preset mipsel-release -j $(JOBS)
+	mkdir -p $(PACKAGES)
+	cd build/release && cpack -B $(CURDIR)/$(PACKAGES)
+	cd build/mipsel-release && cpack -B $(CURDIR)/$(PACKAGES)
+	rm -rf $(PACKAGES)/_CPack_Packages
+	ls -l $(PACKAGES)
 
 # Each fuzz target for about a minute.
 fuzz-ci: deps

@@ -1,9 +1,26 @@
-# Cross build for MIPS32 little-endian Linux with Debian's packages
-# (scripts/install-mipsel-deps.sh installs them). The mipsel and
-# mipsel-release presets use this file; from the top of the checkout:
+# Cross build for a Linux target with a GCC cross toolchain: by default
+# Debian's MIPS32 little-endian one with Debian's multiarch packages
+# (scripts/install-mipsel-deps.sh installs them), or a vendor SDK given by
+# three settings, each a cache variable or else an environment variable of
+# the same name:
+#
+#   QZ_SDK_TRIPLE    target triple (default mipsel-linux-gnu); its first
+#                    part is the processor, and the multiarch folder name
+#   QZ_SDK_COMPILER  compiler prefix ending in "-" (default "<triple>-"), or
+#                    the path of the C++ compiler; a prefix may hold a folder:
+#                    /opt/sdk/bin/mipsel-linux-gnu-
+#   QZ_SDK_SYSROOT   the target's root with the libraries and headers
+#                    (CMAKE_SYSROOT); all of jsoncpp, yaml-cpp, Boost and
+#                    GoogleTest are found in it and in nothing else. Default:
+#                    none, the build machine's multiarch tree.
+#
+# The presets mipsel, mipsel-release (defaults) and sdk (from the
+# environment) use this file; from the top of the checkout:
 #
 #   cmake --preset mipsel && cmake --build --preset mipsel -j 8
 #   ctest --preset mipsel
+#   QZ_SDK_SYSROOT=/opt/sdk/sysroot QZ_SDK_COMPILER=/opt/sdk/bin/mipsel-linux-gnu- \
+#     cmake --preset sdk
 #
 # Without presets, give the file by its full path and set what the presets
 # set (Ninja, the build type, warnings as errors), for example:
@@ -13,51 +30,79 @@
 #         -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/mipsel-linux-gnu.cmake"
 #   cmake --build build/mipsel && ctest --test-dir build/mipsel
 #
-# Where things come from:
-#   compilers   mipsel-linux-gnu-gcc/g++ (sysroot "/": the cross C library is
-#               under /usr/mipsel-linux-gnu, and /usr/include comes last in
-#               the compiler's own include search list)
-#   libraries   Debian multiarch packages (libjsoncpp-dev:mipsel, ...) under
-#               /usr/lib/mipsel-linux-gnu, CMake configs in its cmake/ folder
-#   headers     /usr/include, shared with the build machine (Boost, yaml-cpp
-#               and jsoncpp headers are the same for every architecture)
-#   tests       run by qemu-user through CMAKE_CROSSCOMPILING_EMULATOR
+# Tests run under qemu-user (CMAKE_CROSSCOMPILING_EMULATOR) with the sysroot,
+# or "/" without one, as the target's root.
+
+# Settings from the environment when not given to CMake; try_compile
+# projects get them passed on.
+foreach(setting QZ_SDK_TRIPLE QZ_SDK_COMPILER QZ_SDK_SYSROOT)
+  if(NOT DEFINED ${setting} OR "${${setting}}" STREQUAL "")
+    set(${setting} "$ENV{${setting}}")
+  endif()
+endforeach()
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QZ_SDK_TRIPLE QZ_SDK_COMPILER QZ_SDK_SYSROOT)
+
+if(QZ_SDK_TRIPLE STREQUAL "")
+  set(QZ_SDK_TRIPLE mipsel-linux-gnu)
+endif()
+if(QZ_SDK_COMPILER STREQUAL "")
+  set(QZ_SDK_COMPILER "${QZ_SDK_TRIPLE}-")
+endif()
+string(REGEX MATCH "^[^-]+" qz_processor "${QZ_SDK_TRIPLE}")
 
 set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR mipsel)
-set(CMAKE_LIBRARY_ARCHITECTURE mipsel-linux-gnu)
+set(CMAKE_SYSTEM_PROCESSOR ${qz_processor})
+set(CMAKE_LIBRARY_ARCHITECTURE ${QZ_SDK_TRIPLE})
 
-set(CMAKE_C_COMPILER mipsel-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER mipsel-linux-gnu-g++)
+if(QZ_SDK_COMPILER MATCHES "-$")
+  set(CMAKE_C_COMPILER ${QZ_SDK_COMPILER}gcc)
+  set(CMAKE_CXX_COMPILER ${QZ_SDK_COMPILER}g++)
+else()
+  set(CMAKE_CXX_COMPILER ${QZ_SDK_COMPILER})
+  if(QZ_SDK_COMPILER MATCHES "g\\+\\+(-[0-9.]+)?$")
+    string(REGEX REPLACE "g\\+\\+((-[0-9.]+)?)$" "gcc\\1" CMAKE_C_COMPILER "${QZ_SDK_COMPILER}")
+  endif()
+endif()
 
-# "/" is the root so that the multiarch folders are searched; because
-# CMAKE_LIBRARY_ARCHITECTURE is mipsel-linux-gnu, find_library() and
-# find_package() look in <prefix>/lib/mipsel-linux-gnu and never in
-# <prefix>/lib/x86_64-linux-gnu, so amd64 libraries and configs stay invisible.
-# Headers are looked up in both worlds; programs are always the build machine's.
-set(CMAKE_FIND_ROOT_PATH /usr/mipsel-linux-gnu /)
+# Programs are always the build machine's; libraries and CMake package
+# configurations only the target's. Because CMAKE_LIBRARY_ARCHITECTURE is
+# the triple, find_library() and find_package() also look in
+# <root>/lib/<triple> and <root>/usr/lib/<triple>.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+if(NOT QZ_SDK_SYSROOT STREQUAL "")
+  # Everything of the target comes from the sysroot, headers included.
+  set(CMAKE_SYSROOT "${QZ_SDK_SYSROOT}")
+  set(CMAKE_FIND_ROOT_PATH "${QZ_SDK_SYSROOT}")
+  set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+  set(qz_target_root "${QZ_SDK_SYSROOT}")
+else()
+  # Debian's layout: the cross C library under /usr/<triple>, the -dev
+  # packages' libraries in the multiarch folders of "/", and their headers
+  # in /usr/include, shared with the build machine (Boost, yaml-cpp and
+  # jsoncpp headers are the same for every architecture). amd64 libraries and
+  # configs stay invisible: they are in another multiarch folder.
+  set(CMAKE_FIND_ROOT_PATH /usr/${QZ_SDK_TRIPLE} /)
+  set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
+  set(qz_target_root /)
+endif()
 
 # Running target programs: ctest starts every test program through this
 # emulator, and gtest_discover_tests lists each program's tests through it
 # when ctest starts (DISCOVERY_MODE PRE_TEST), so building runs no target
-# program. "-L /" makes qemu use the multiarch loader /lib/ld.so.1 of
-# libc6:mipsel, which searches /lib/mipsel-linux-gnu and
-# /usr/lib/mipsel-linux-gnu by itself, so libstdc++, jsoncpp, yaml-cpp are
-# found without LD_LIBRARY_PATH, and the loader and libc.so.6 come from one
-# package version. (-L /usr/mipsel-linux-gnu also runs, but pairs the cross
-# toolchain's loader with the multiarch libc.) With "-L /" no guest path is
-# rewritten, so dlopen() of an absolute path (the built plug-in, wherever the
-# checkout lies) or of a relative path opens exactly that file. The host
+# program. "-L <root>" makes qemu take the target's loader (/lib/ld.so.1) and
+# every absolute path the guest opens from that root where the root has the
+# file: with "/", Debian's libc6:mipsel loader, which finds libstdc++,
+# jsoncpp and yaml-cpp in the multiarch folders by itself. A path the root
+# lacks (the build tree, wherever the checkout lies) is opened as it is, so
+# dlopen() of the built plug-in opens exactly that file. The host
 # environment (including LD_PRELOAD/LD_LIBRARY_PATH) is passed to the guest;
 # add "-E;VAR=value" or "-U;VAR" to the emulator command to change it for the
 # guest only.
-find_program(QZ_QEMU_MIPSEL qemu-mipsel)
-if(NOT QZ_QEMU_MIPSEL)
-  set(QZ_QEMU_MIPSEL qemu-mipsel)
+find_program(QZ_QEMU qemu-${qz_processor})
+if(NOT QZ_QEMU)
+  set(QZ_QEMU qemu-${qz_processor})
 endif()
-set(CMAKE_CROSSCOMPILING_EMULATOR "${QZ_QEMU_MIPSEL};-L;/" CACHE STRING
-    "Runs mipsel programs on the build machine")
+set(CMAKE_CROSSCOMPILING_EMULATOR "${QZ_QEMU};-L;${qz_target_root}" CACHE STRING
+    "Runs target programs on the build machine")

@@ -14,6 +14,7 @@
 #include "host/qz_host/device_setup.h"
 #include "host/qz_host/errors.h"
 #include "host/qz_host/plugin_library.h"
+#include "host/qz_host/plugin_version.h"
 #include "host/streams/cout_redirect.h"
 #include "unidata/alarm_rule_evaluation.h"
 #include "unidata/band_threshold_settings.h"
@@ -277,6 +278,7 @@ CheckResult CheckDevices(const Options& options, const std::string& plugin_path,
                          std::ostream& out) {
     const std::vector<DeviceConfig> configs = LoadConfiguration(options.config);
     const PluginLibrary plugin(plugin_path);
+    out << PluginVersionLine(plugin_path) << std::endl;
     unsigned warnings = 0;
     unsigned errors = 0;
     for (const DeviceConfig& config : configs) {

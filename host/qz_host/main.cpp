@@ -17,6 +17,7 @@
 #include "host/qz_host/install_layout.h"
 #include "host/qz_host/line_streams.h"
 #include "host/qz_host/options.h"
+#include "host/qz_host/plugin_version.h"
 #include "host/qz_host/run_command.h"
 #include "host/qz_host/stop_signals.h"
 #include "host/streams/cout_redirect.h"
@@ -61,6 +62,8 @@ int Main(Options& options, std::ostream& out) {
     }
     if (options.command == Command::kVersion) {
         out << "qz-host " << QZ_VERSION << std::endl;
+        out << PluginVersionLine(options.plugin.empty() ? DefaultPluginPath() : options.plugin)
+            << std::endl;
         CheckWritten(out);
         return kExitOk;
     }

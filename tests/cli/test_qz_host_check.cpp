@@ -54,6 +54,21 @@ TEST_F(QzHostCheck, CleanConfigurationReportsModeFileAndRules) {
     EXPECT_EQ(report.find("warning:"), std::string::npos) << report;
 }
 
+// `check` and `--version` name the plug-in's version, read from its notes.
+TEST_F(QzHostCheck, ReportsThePluginsVersion) {
+    dir_.Write("devices.json", Devices(std::string(R"("b_mode": 2, )") + kAllModesSet));
+    const std::string line = std::string("plug-in ") + QZ_PLUGIN_PATH + ": version " +
+                             QZ_FULL_VERSION + ", build " + QZ_BUILD_ID;
+    const std::vector<std::string> commands[] = {
+        {"check", dir_.Path() + "/devices.json", "--quiet-plugin"},
+        {"--plugin", QZ_PLUGIN_PATH, "--version"}};
+    for (const std::vector<std::string>& command : commands) {
+        const HostRun run = RunHost(command);
+        EXPECT_EQ(run.exit_code, 0) << command[0] << "\n" << Output(run) << run.errors;
+        EXPECT_NE(Output(run).find(line + "\n"), std::string::npos) << Output(run);
+    }
+}
+
 // Each flaw alone gives its warning and exit status 1.
 TEST_F(QzHostCheck, FlawsGiveWarnings) {
     struct Case {

@@ -1,0 +1,36 @@
+# qz_expect_version_note(READELF FILE VERSION BUILD_ID): fails unless
+# `readelf -n FILE` shows the section .note.qz.version with two notes of
+# owner "QZ" whose descriptions are VERSION and BUILD_ID (NUL-terminated).
+function(qz_hex_of_text text out)
+  string(HEX "${text}" hex)
+  string(REGEX REPLACE "(..)" "\\1 " hex "${hex}")
+  set(${out} "${hex}00" PARENT_SCOPE)
+endfunction()
+
+function(qz_expect_version_note readelf file version build_id)
+  execute_process(COMMAND ${readelf} -n -W ${file} OUTPUT_VARIABLE notes RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "readelf -n failed on ${file}")
+  endif()
+  # From the section's heading to the next heading or the end.
+  string(FIND "${notes}" "Displaying notes found in: .note.qz.version" start)
+  if(start EQUAL -1)
+    message(FATAL_ERROR "no section .note.qz.version in ${file}:\n${notes}")
+  endif()
+  string(SUBSTRING "${notes}" ${start} -1 section)
+  string(REGEX REPLACE "^(Displaying[^\n]*\n([^D][^\n]*\n|\n)*).*" "\\1" section "${section}")
+  string(REGEX MATCHALL "\n  QZ  " owners "${section}")
+  list(LENGTH owners count)
+  qz_hex_of_text("${version}" version_hex)
+  qz_hex_of_text("${build_id}" build_hex)
+  string(FIND "${section}" "description data: ${version_hex}" at_version)
+  string(FIND "${section}" "description data: ${build_hex}" at_build)
+  if(NOT count EQUAL 2 OR at_version EQUAL -1 OR at_build EQUAL -1 OR NOT at_version LESS at_build)
+    message(FATAL_ERROR "expected the notes QZ ${version} and QZ ${build_id} in ${file}:\n${section}")
+  endif()
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  qz_expect_version_note(${READELF} ${LIBRARY} ${VERSION} ${BUILD_ID})
+  message(STATUS "${LIBRARY}: version ${VERSION}, build ${BUILD_ID}")
+endif()
