@@ -39,11 +39,25 @@ LogLine& LogLine::operator<<(float value) {
     return *this;
 }
 
-void LogLine::Emit() {
-    Append("\n", 1);
-    const bool inline_only = length_ != kSpilled;
-    const char* text = inline_only ? inline_ : spill_.data();
-    const auto length = static_cast<std::streamsize>(inline_only ? length_ : spill_.size());
-    std::cout.write(text, length);
+namespace {
+
+void Write(const char* text, std::size_t length) {
+    std::cout.write(text, static_cast<std::streamsize>(length));
     std::cout.flush();
+}
+
+}  // namespace
+
+void LogLine::Emit() {
+    if (length_ < kInline) {
+        inline_[length_++] = '\n';
+        Write(inline_, length_);
+        return;
+    }
+    Append("\n", 1);
+    if (length_ != kSpilled) {
+        Write(inline_, length_);
+    } else {
+        Write(spill_.data(), spill_.size());
+    }
 }

@@ -1,33 +1,24 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 // The lock of a device's record: its holders only store or copy a few bytes,
-// so taking it costs two atomic operations and no call. A waiter yields its
-// time slice at first; should the holder stay preempted (a waiter of higher
-// real-time priority on one core would otherwise yield to no one), it
-// sleeps between tries so that the holder gets to run.
+// so taking it free costs one atomic exchange and no call.
 class RecordLock {
 public:
     void lock() noexcept {
-        if (!flag_.test_and_set(std::memory_order_acquire)) return;
-        Wait();
+        if (held_.exchange(1, std::memory_order_acquire) != 0) Wait();
     }
-    void unlock() noexcept { flag_.clear(std::memory_order_release); }
+    void unlock() noexcept { held_.store(0, std::memory_order_release); }
 
 private:
-    void Wait() noexcept {
-        for (int tries = 0; flag_.test_and_set(std::memory_order_acquire); ++tries) {
-            if (tries < kYields) {
-                std::this_thread::yield();
-            } else {
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
-            }
-        }
-    }
+    // Tries until the lock is free: yields the time slice at first and, if
+    // the holder stays off the processor (a waiter of higher real-time
+    // priority on one core would otherwise yield to no one), sleeps between
+    // tries so that the holder gets to run.
+    void Wait() noexcept;
 
-    static constexpr int kYields = 64;
-    std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
+    // A word rather than a flag: a processor without byte-wide atomic
+    // operations exchanges it without masking.
+    std::atomic<unsigned> held_{0};
 };
