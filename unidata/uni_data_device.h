@@ -170,16 +170,21 @@ protected:
     mutable RecordLock record_lock_;
 
 private:
+    // The tables change only in InitSetting, which never overlaps a round,
+    // so an empty table of AI or ALARM rules is seen as such without the rule
+    // lock, and a round with none takes no lock for them.
     void EvaluateRules() {
         switch (FactsOf(b_mode_).evaluated) {
             case EvaluatedRules::kAiRules: {
                 GenJsonData();
+                if (ai_rules_.empty()) break;
                 std::lock_guard<std::mutex> lock(rules_mutex_);
                 EvaluateAiRules(ai_rules_, json_data_, this->bao_settings_, *this);
                 break;
             }
             case EvaluatedRules::kAlarmRules: {
                 GenJsonData();
+                if (alarm_rules_.empty()) break;
                 std::lock_guard<std::mutex> lock(rules_mutex_);
                 EvaluateAlarmRules(alarm_rules_, json_data_, this->alarm_levels_,
                                    this->alarm_thresholds_, alarm_name_, alarm_desc_, *this);

@@ -48,6 +48,9 @@ std::uint8_t StatusOf(std::uint8_t level, std::uint8_t alarm_level) {
     return level == alarm_level ? 0 : 1;
 }
 
+// One place that builds and throws a value query's refusal.
+[[noreturn]] void Refuse(const char* reason) { throw std::out_of_range(reason); }
+
 }  // namespace
 
 // The mode bytes start at 0: the host reports levels 0 and 1, so a contact
@@ -123,11 +126,11 @@ float QZ_AC_PDU::Get_Value(unsigned int, const std::string& name) const {
         updated = update_time_;
         if (found != nullptr) status = RecordBytes()[found->facts.record_offset];
     }
-    if (!ready) throw std::out_of_range("数据未就绪");
+    if (!ready) Refuse("数据未就绪");
     const boost::posix_time::time_duration age = LocalTimeNow() - updated;
     const std::int64_t age_seconds = age.ticks() / age.ticks_per_second();
-    if (age_seconds > kMaxDataAgeSeconds) throw std::out_of_range("数据已超时");
-    if (found == nullptr) throw std::out_of_range("错误的索引号");
+    if (age_seconds > kMaxDataAgeSeconds) Refuse("数据已超时");
+    if (found == nullptr) Refuse("错误的索引号");
     return static_cast<float>(status);
 }
 
