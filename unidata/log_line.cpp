@@ -39,21 +39,12 @@ LogLine& LogLine::operator<<(float value) {
     return *this;
 }
 
-namespace {
-
-void Write(const char* text, std::size_t length) {
+void LogLine::Write(const char* text, std::size_t length) {
     std::cout.write(text, static_cast<std::streamsize>(length));
     std::cout.flush();
 }
 
-}  // namespace
-
-void LogLine::Emit() {
-    if (length_ < kInline) {
-        inline_[length_++] = '\n';
-        Write(inline_, length_);
-        return;
-    }
+void LogLine::EmitLong() {
     Append("\n", 1);
     if (length_ != kSpilled) {
         Write(inline_, length_);

@@ -56,7 +56,14 @@ public:
 
     // Ends the line, writes it and flushes the stream; a LogLine holds one
     // line and is done with after this.
-    void Emit();
+    void Emit() {
+        if (length_ < kInline) {
+            inline_[length_++] = '\n';
+            Write(inline_, length_);
+            return;
+        }
+        EmitLong();
+    }
 
 private:
     // Room for any 64-bit integer in decimal, sign included.
@@ -71,6 +78,10 @@ private:
         Spill(text, length);
     }
     void Spill(const char* text, std::size_t length);
+    // Emit for a line that does not fit the inline buffer with its newline.
+    void EmitLong();
+    // One write and one flush of std::cout.
+    static void Write(const char* text, std::size_t length);
 
     LogLine& AppendDigit(unsigned digit) {
         if (length_ < kInline) {
