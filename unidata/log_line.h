@@ -39,17 +39,21 @@ public:
     }
     // A single digit, the usual case of a round's numbers, goes straight in.
     LogLine& operator<<(int value) {
-        return static_cast<unsigned>(value) < 10 ? AppendDigit(static_cast<unsigned>(value))
-                                                 : AppendNumber(value);
+        if (static_cast<unsigned>(value) < 10) return *this << static_cast<unsigned>(value);
+        return AppendNumber(value);
     }
     LogLine& operator<<(unsigned value) {
-        return value < 10 ? AppendDigit(value) : AppendNumber(value);
+        if (value < 10 && length_ < kInline) {
+            inline_[length_++] = static_cast<char>('0' + value);
+            return *this;
+        }
+        return AppendNumber(value);
     }
     LogLine& operator<<(long long value);
     LogLine& operator<<(unsigned long long value);
     LogLine& operator<<(unsigned long value) {
-        return value < 10 ? AppendDigit(static_cast<unsigned>(value))
-                          : *this << static_cast<unsigned long long>(value);
+        if (value < 10) return *this << static_cast<unsigned>(value);
+        return *this << static_cast<unsigned long long>(value);
     }
     // Six significant digits, as an output stream writes a float by default.
     LogLine& operator<<(float value);
@@ -83,13 +87,6 @@ private:
     // One write and one flush of std::cout.
     static void Write(const char* text, std::size_t length);
 
-    LogLine& AppendDigit(unsigned digit) {
-        if (length_ < kInline) {
-            inline_[length_++] = static_cast<char>('0' + digit);
-            return *this;
-        }
-        return AppendNumber(digit);
-    }
     // Decimal digits, straight into the line where they fit.
     LogLine& AppendNumber(int value);
     LogLine& AppendNumber(unsigned value);

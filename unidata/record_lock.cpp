@@ -1,23 +1,25 @@
 #include "unidata/record_lock.h"
 
-#include <sched.h>
 #include <time.h>
 
 namespace {
 
-constexpr int kYields = 64;
-constexpr long kSleepNanoseconds = 50000;
+// Tries before the first sleep: a holder on another processor lets go
+// within a few stores.
+constexpr int kSpins = 100;
+// Asked for between later tries; any sleep lets a preempted holder run,
+// whatever the threads' priorities.
+constexpr timespec kPause = {0, 1000};
 
 }  // namespace
 
 void RecordLock::Wait() noexcept {
-    for (int tries = 0; held_.exchange(1, std::memory_order_acquire) != 0; ++tries) {
-        if (tries < kYields) {
-            sched_yield();
+    for (int spins = 0; held_.exchange(1, std::memory_order_acquire) != 0;) {
+        if (spins < kSpins) {
+            ++spins;
         } else {
             // An interrupted sleep only means an earlier try.
-            const timespec pause = {0, kSleepNanoseconds};
-            nanosleep(&pause, nullptr);
+            nanosleep(&kPause, nullptr);
         }
     }
 }

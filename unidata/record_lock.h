@@ -12,10 +12,9 @@ public:
     void unlock() noexcept { held_.store(0, std::memory_order_release); }
 
 private:
-    // Tries until the lock is free: yields the time slice at first and, if
-    // the holder stays off the processor (a waiter of higher real-time
-    // priority on one core would otherwise yield to no one), sleeps between
-    // tries so that the holder gets to run.
+    // Tries until the lock is free: a short spin, then a short sleep between
+    // tries, so that a holder that was preempted gets to run even when the
+    // waiter has the higher real-time priority (a yield would not let it).
     void Wait() noexcept;
 
     // A word rather than a flag: a processor without byte-wide atomic
