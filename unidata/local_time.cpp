@@ -21,9 +21,13 @@ boost::posix_time::ptime LocalTimeAt(std::time_t when) {
     const long years_before = local.tm_year + 1899L;
     const long day = kDayOfYearOne + 365 * years_before + years_before / 4 - years_before / 100 +
                      years_before / 400 + local.tm_yday;
+    // The fields are never negative, so the time of day is a plain count of
+    // seconds, without the sign handling of the hours, minutes and seconds
+    // constructor (a leap second's 60 carries into the next minute alike).
+    const long seconds = local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
     return boost::posix_time::ptime(
         boost::gregorian::date(static_cast<boost::gregorian::date::date_int_type>(day)),
-        boost::posix_time::time_duration(local.tm_hour, local.tm_min, local.tm_sec));
+        boost::posix_time::seconds(seconds));
 }
 
 boost::posix_time::ptime LocalTimeNow() { return LocalTimeAt(std::time(nullptr)); }

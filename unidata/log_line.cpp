@@ -6,14 +6,17 @@
 #include "unidata/format_general.h"
 
 void LogLine::Spill(const char* text, std::size_t length) {
-    if (spill_.empty()) spill_.assign(inline_, length_);
+    if (length_ != kSpilled) {
+        spill_.assign(inline_, length_);
+        length_ = kSpilled;
+    }
     spill_.append(text, length);
 }
 
 template <typename Number>
-LogLine& LogLine::AppendNumber(Number value) {
+LogLine& LogLine::AppendDigits(Number value) {
     char digits[kNumberRoom];
-    const bool in_place = spill_.empty() && kInline - length_ >= kNumberRoom;
+    const bool in_place = length_ + kNumberRoom <= kInline;
     char* const out = in_place ? inline_ + length_ : digits;
     const auto length =
         static_cast<std::size_t>(std::to_chars(out, out + kNumberRoom, value).ptr - out);
@@ -25,10 +28,10 @@ LogLine& LogLine::AppendNumber(Number value) {
     return *this;
 }
 
-LogLine& LogLine::operator<<(int value) { return AppendNumber(value); }
-LogLine& LogLine::operator<<(unsigned value) { return AppendNumber(value); }
-LogLine& LogLine::operator<<(long long value) { return AppendNumber(value); }
-LogLine& LogLine::operator<<(unsigned long long value) { return AppendNumber(value); }
+LogLine& LogLine::AppendNumber(int value) { return AppendDigits(value); }
+LogLine& LogLine::AppendNumber(unsigned value) { return AppendDigits(value); }
+LogLine& LogLine::operator<<(long long value) { return AppendDigits(value); }
+LogLine& LogLine::operator<<(unsigned long long value) { return AppendDigits(value); }
 
 LogLine& LogLine::operator<<(float value) {
     char buffer[32];
@@ -36,13 +39,16 @@ LogLine& LogLine::operator<<(float value) {
     return *this;
 }
 
-void LogLine::Emit() {
-    Append("\n", 1);
-    const bool inline_only = spill_.empty();
-    const char* text = inline_only ? inline_ : spill_.data();
-    const auto length = static_cast<std::streamsize>(inline_only ? length_ : spill_.size());
-    std::cout.write(text, length);
+void LogLine::Write(const char* text, std::size_t length) {
+    std::cout.write(text, static_cast<std::streamsize>(length));
     std::cout.flush();
-    length_ = 0;
-    spill_.clear();
+}
+
+void LogLine::EmitLong() {
+    Append("\n", 1);
+    if (length_ != kSpilled) {
+        Write(inline_, length_);
+    } else {
+        Write(spill_.data(), spill_.size());
+    }
 }

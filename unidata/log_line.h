@@ -15,7 +15,9 @@
 // stream's format flags. Short lines never allocate.
 class LogLine {
 public:
-    LogLine() = default;
+    // Provided, so that LogLine() leaves the buffer unfilled rather than
+    // zeroing it first.
+    LogLine() {}
     LogLine(const LogLine&) = delete;
     LogLine& operator=(const LogLine&) = delete;
 
@@ -35,25 +37,44 @@ public:
         Append(text.data(), text.size());
         return *this;
     }
-    LogLine& operator<<(int value);
-    LogLine& operator<<(unsigned value);
+    // A single digit, the usual case of a round's numbers, goes straight in.
+    LogLine& operator<<(int value) {
+        if (static_cast<unsigned>(value) < 10) return *this << static_cast<unsigned>(value);
+        return AppendNumber(value);
+    }
+    LogLine& operator<<(unsigned value) {
+        if (value < 10 && length_ < kInline) {
+            inline_[length_++] = static_cast<char>('0' + value);
+            return *this;
+        }
+        return AppendNumber(value);
+    }
     LogLine& operator<<(long long value);
     LogLine& operator<<(unsigned long long value);
     LogLine& operator<<(unsigned long value) {
+        if (value < 10) return *this << static_cast<unsigned>(value);
         return *this << static_cast<unsigned long long>(value);
     }
     // Six significant digits, as an output stream writes a float by default.
     LogLine& operator<<(float value);
 
-    // Ends the line, writes it and flushes the stream.
-    void Emit();
+    // Ends the line, writes it and flushes the stream; a LogLine holds one
+    // line and is done with after this.
+    void Emit() {
+        if (length_ < kInline) {
+            inline_[length_++] = '\n';
+            Write(inline_, length_);
+            return;
+        }
+        EmitLong();
+    }
 
 private:
     // Room for any 64-bit integer in decimal, sign included.
     static constexpr std::size_t kNumberRoom = 20;
 
     void Append(const char* text, std::size_t length) {
-        if (spill_.empty() && length_ + length <= kInline) {
+        if (length_ + length <= kInline) {
             std::memcpy(inline_ + length_, text, length);
             length_ += length;
             return;
@@ -61,12 +82,21 @@ private:
         Spill(text, length);
     }
     void Spill(const char* text, std::size_t length);
+    // Emit for a line that does not fit the inline buffer with its newline.
+    void EmitLong();
+    // One write and one flush of std::cout.
+    static void Write(const char* text, std::size_t length);
 
     // Decimal digits, straight into the line where they fit.
+    LogLine& AppendNumber(int value);
+    LogLine& AppendNumber(unsigned value);
     template <typename Number>
-    LogLine& AppendNumber(Number value);
+    LogLine& AppendDigits(Number value);
 
     static constexpr std::size_t kInline = 200;
+    // Past kInline once the line has spilled, so that every inline append
+    // fails its room check without looking at spill_.
+    static constexpr std::size_t kSpilled = kInline + 1;
     char inline_[kInline];
     std::size_t length_ = 0;
     std::string spill_;  // used only when a line outgrows the inline buffer

@@ -20,6 +20,7 @@
 #include "unidata/log_line.h"
 #include "unidata/mobile_threshold_settings.h"
 #include "unidata/operator_mode.h"
+#include "unidata/record_lock.h"
 #include "unidata/rule_tables.h"
 #include "unidata/threshold_file.h"
 #include "unidata/threshold_file_loader.h"
@@ -52,7 +53,7 @@ public:
     bool LoadFromCache(const unsigned char* data, int length) override {
         if (length != static_cast<int>(sizeof(Data))) return false;
         {
-            std::lock_guard<std::mutex> lock(record_mutex_);
+            std::lock_guard<RecordLock> lock(record_lock_);
             std::memcpy(&data_, data, sizeof(Data));
             this->data_ready_ = true;
         }
@@ -66,7 +67,7 @@ public:
     void RoundDone() override {
         const boost::posix_time::ptime now = LocalTimeNow();
         {
-            std::lock_guard<std::mutex> lock(record_mutex_);
+            std::lock_guard<RecordLock> lock(record_lock_);
             this->data_ready_ = true;
             this->update_time_ = now;
         }
@@ -91,7 +92,7 @@ public:
     bool InitSetting(const Json::Value& settings) override {
         const std::uint32_t data_id = this->DataId();
         {
-            std::lock_guard<std::mutex> lock(record_mutex_);
+            std::lock_guard<RecordLock> lock(record_lock_);
             std::memcpy(reinterpret_cast<unsigned char*>(&data_) + offsetof(Data, data_id),
                         &data_id, sizeof data_id);
         }
@@ -166,19 +167,24 @@ protected:
     AiRules ai_rules_;
     // Guards the record, data_ready_ and update_time_ against value queries
     // from another thread; never held while a host operation runs.
-    mutable std::mutex record_mutex_;
+    mutable RecordLock record_lock_;
 
 private:
+    // The tables change only in InitSetting, which never overlaps a round,
+    // so an empty table of AI or ALARM rules is seen as such without the rule
+    // lock, and a round with none takes no lock for them.
     void EvaluateRules() {
         switch (FactsOf(b_mode_).evaluated) {
             case EvaluatedRules::kAiRules: {
                 GenJsonData();
+                if (ai_rules_.empty()) break;
                 std::lock_guard<std::mutex> lock(rules_mutex_);
                 EvaluateAiRules(ai_rules_, json_data_, this->bao_settings_, *this);
                 break;
             }
             case EvaluatedRules::kAlarmRules: {
                 GenJsonData();
+                if (alarm_rules_.empty()) break;
                 std::lock_guard<std::mutex> lock(rules_mutex_);
                 EvaluateAlarmRules(alarm_rules_, json_data_, this->alarm_levels_,
                                    this->alarm_thresholds_, alarm_name_, alarm_desc_, *this);

@@ -6,7 +6,6 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
@@ -20,10 +19,10 @@ struct QZ_AC_PDU::Input {
     int QZ_AC_PDU::*channel;
     std::uint8_t QZ_AC_PDU::*status;
     std::uint8_t QZ_AC_PDU::*mode;
-    std::string_view log_label;  // its length is known before any round
+    // Its length is part of its type, so its copy into a line has a fixed
+    // length; all three labels are as long.
+    const char (&log_label)[sizeof "QZ_AC_PDU::process di1_:"];
 };
-
-using std::string_view_literals::operator""sv;
 
 // The class holds three inputs' members, one row each.
 static_assert(std::size(kInputFacts) == 3, "one row of members per input");
@@ -31,11 +30,11 @@ static_assert(std::size(kInputFacts) == 3, "one row of members per input");
 // In the order of kInputFacts.
 const QZ_AC_PDU::Input QZ_AC_PDU::kInputs[std::size(kInputFacts)] = {
     {kInputFacts[0], &QZ_AC_PDU::di1_, &QZ_AC_PDU::di1_value_, &QZ_AC_PDU::di1_mode_,
-     "QZ_AC_PDU::process di1_:"sv},
+     "QZ_AC_PDU::process di1_:"},
     {kInputFacts[1], &QZ_AC_PDU::di2_, &QZ_AC_PDU::di2_value_, &QZ_AC_PDU::di2_mode_,
-     "QZ_AC_PDU::process di2_:"sv},
+     "QZ_AC_PDU::process di2_:"},
     {kInputFacts[2], &QZ_AC_PDU::di3_, &QZ_AC_PDU::di3_value_, &QZ_AC_PDU::di3_mode_,
-     "QZ_AC_PDU::process di3_:"sv},
+     "QZ_AC_PDU::process di3_:"},
 };
 
 namespace {
@@ -48,6 +47,9 @@ constexpr std::int64_t kMaxDataAgeSeconds = 60;
 std::uint8_t StatusOf(std::uint8_t level, std::uint8_t alarm_level) {
     return level == alarm_level ? 0 : 1;
 }
+
+// One place that builds and throws a value query's refusal.
+[[noreturn]] void Refuse(const char* reason) { throw std::out_of_range(reason); }
 
 }  // namespace
 
@@ -102,7 +104,7 @@ unsigned char QZ_AC_PDU::process(char, bool) {
         const std::uint8_t status = StatusOf(level, mode);
         this->*input.status = status;
         {
-            std::lock_guard<std::mutex> lock(record_mutex_);
+            std::lock_guard<RecordLock> lock(record_lock_);
             reinterpret_cast<unsigned char*>(&data_)[input.facts.record_offset] = status;
         }
         (LogLine() << input.log_label << channel << " read_value:" << unsigned{level}
@@ -114,17 +116,29 @@ unsigned char QZ_AC_PDU::process(char, bool) {
 }
 
 float QZ_AC_PDU::Get_Value(unsigned int, const std::string& name) const {
-    std::lock_guard<std::mutex> lock(record_mutex_);
-    if (!data_ready_) throw std::out_of_range("数据未就绪");
-    const boost::posix_time::time_duration age = LocalTimeNow() - update_time_;
-    const std::int64_t age_seconds = age.ticks() / age.ticks_per_second();
-    if (age_seconds > kMaxDataAgeSeconds) throw std::out_of_range("数据已超时");
+    const Input* found = nullptr;
     for (const Input& input : kInputs) {
         if (name == input.facts.value_name) {
-            return static_cast<float>(RecordBytes()[input.facts.record_offset]);
+            found = &input;
+            break;
         }
     }
-    throw std::out_of_range("错误的索引号");
+    // The lock covers the copies only: the clock is read after it is free.
+    bool ready;
+    boost::posix_time::ptime updated;
+    std::uint8_t status = 0;
+    {
+        std::lock_guard<RecordLock> lock(record_lock_);
+        ready = data_ready_;
+        updated = update_time_;
+        if (found != nullptr) status = RecordBytes()[found->facts.record_offset];
+    }
+    if (!ready) Refuse("数据未就绪");
+    const boost::posix_time::time_duration age = LocalTimeNow() - updated;
+    const std::int64_t age_seconds = age.ticks() / age.ticks_per_second();
+    if (age_seconds > kMaxDataAgeSeconds) Refuse("数据已超时");
+    if (found == nullptr) Refuse("错误的索引号");
+    return static_cast<float>(status);
 }
 
 void QZ_AC_PDU::RunCheckThreshold() {

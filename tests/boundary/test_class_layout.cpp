@@ -43,8 +43,10 @@ TEST(VirtualTable, SlotsFollowTheHostOrder) {
     // Slots 8 and 9 hold the complete and the deleting destructor.
     const Slot slots[] = {
         {"Get_Value", SlotOf(&VDeviceInterface::Get_Value), 0},
-        {"LoadFromCache(string)", SlotOf(static_cast<LoadText>(&VDeviceInterface::LoadFromCache)), 1},
-        {"LoadFromCache(bytes)", SlotOf(static_cast<LoadBytes>(&VDeviceInterface::LoadFromCache)), 2},
+        {"LoadFromCache(string)", SlotOf(static_cast<LoadText>(&VDeviceInterface::LoadFromCache)),
+         1},
+        {"LoadFromCache(bytes)", SlotOf(static_cast<LoadBytes>(&VDeviceInterface::LoadFromCache)),
+         2},
         {"DataId", SlotOf(&VDeviceInterface::DataId), 3},
         {"DeviceType", SlotOf(&VDeviceInterface::DeviceType), 4},
         {"DeviceIoControl", SlotOf(&VDeviceInterface::DeviceIoControl), 5},
@@ -72,14 +74,14 @@ TEST(VirtualTable, SlotsFollowTheHostOrder) {
         {"QZ_AC_PDU::process", SlotOf(&QZ_AC_PDU::process), 23},
         {"QZ_AC_PDU::RunCheckThreshold", SlotOf(&QZ_AC_PDU::RunCheckThreshold), 24},
         {"Engine::RoundDone", SlotOf(&Engine::RoundDone), 6},
-        {"Engine::LoadFromCache", SlotOf(static_cast<bool (Engine::*)(const unsigned char*, int)>(
-                                      &Engine::LoadFromCache)),
+        {"Engine::LoadFromCache",
+         SlotOf(static_cast<bool (Engine::*)(const unsigned char*, int)>(&Engine::LoadFromCache)),
          2},
         {"Provider::create", SlotOf(&VQTDIDeviceProvider::create), 2},
     };
     for (const Slot& slot : slots) {
-        EXPECT_EQ(slot.actual, slot.expected) << slot.name << " with " << sizeof(void*)
-                                              << "-byte slots";
+        EXPECT_EQ(slot.actual, slot.expected)
+            << slot.name << " with " << sizeof(void*) << "-byte slots";
     }
 }
 

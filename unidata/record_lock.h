@@ -1,0 +1,23 @@
+#pragma once
+
+#include <atomic>
+
+// The lock of a device's record: its holders only store or copy a few bytes,
+// so taking it free costs one atomic exchange and no call.
+class RecordLock {
+public:
+    void lock() noexcept {
+        if (held_.exchange(1, std::memory_order_acquire) != 0) Wait();
+    }
+    void unlock() noexcept { held_.store(0, std::memory_order_release); }
+
+private:
+    // Tries until the lock is free: a short spin, then a short sleep between
+    // tries, so that a holder that was preempted gets to run even when the
+    // waiter has the higher real-time priority (a yield would not let it).
+    void Wait() noexcept;
+
+    // A word rather than a flag: a processor without byte-wide atomic
+    // operations exchanges it without masking.
+    std::atomic<unsigned> held_{0};
+};
