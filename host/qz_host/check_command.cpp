@@ -256,9 +256,7 @@ CheckResult CheckDevices(const Options& options, const std::string& plugin_path,
         out << "device " << config.data_id << std::endl;
         DeviceReport report;
         try {
-            const ThresholdCandidates candidates = InspectThresholdCandidates(
-                config.data_id, plugin.CreateDevice()->DeviceType(),
-                ReadOperatorMode(config.settings).value_or(kInitialOperatorMode));
+            const ThresholdCandidates candidates = InspectThresholdCandidates(plugin, config);
             if (candidates.holds_start) {
                 for (const std::string& warning : candidates.warnings) report.Warning(warning);
                 report.Line("not set up: its threshold file would hold it at start-up");

@@ -147,9 +147,18 @@ std::vector<std::string> SettingsWarnings(const Json::Value& settings,
     return warnings;
 }
 
-ThresholdCandidates InspectThresholdCandidates(unsigned data_id, const std::string& device_type,
-                                               int mode) {
+ThresholdCandidates InspectThresholdCandidates(const PluginLibrary& plugin,
+                                               const DeviceConfig& config) {
     ThresholdCandidates result;
+    std::string device_type;
+    int mode = kInitialOperatorMode;
+    try {
+        device_type = plugin.CreateDevice()->DeviceType();
+        mode = ReadOperatorMode(config.settings).value_or(kInitialOperatorMode);
+    } catch (...) {
+        return result;  // setting up the device reports the same error with its data id
+    }
+    const unsigned data_id = config.data_id;
     for (const std::string& name :
          ThresholdFileCandidates(data_id, device_type, OperatorName(mode))) {
         struct stat link {};

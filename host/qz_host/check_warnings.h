@@ -5,6 +5,8 @@
 
 #include <json/value.h>
 
+#include "host/qz_host/configuration.h"
+#include "host/qz_host/plugin_library.h"
 #include "unidata/operator_mode.h"
 
 // What `qz-host check` says of settings and files that the device's
@@ -26,8 +28,11 @@ struct ThresholdCandidates {
     bool holds_start = false;           // reading `chosen` waits for a writer (a FIFO)
 };
 
-ThresholdCandidates InspectThresholdCandidates(unsigned data_id, const std::string& device_type,
-                                               int mode);
+// The candidates of the device's type and of the operator mode its settings
+// give, examined before the device is set up. A device that cannot be
+// created gives none: setting it up reports that.
+ThresholdCandidates InspectThresholdCandidates(const PluginLibrary& plugin,
+                                               const DeviceConfig& config);
 
 // Repeated sections and keys of the YAML threshold file that discovery
 // takes; nothing for any other file.
