@@ -1,23 +1,11 @@
 #include "unidata/band_threshold_settings.h"
 
-#include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "unidata/settings_text.h"
 
 namespace {
-
-struct BandMembers {
-    const char* value;
-    const char* recovery;
-    const char* level;
-    const char* id_suffix;
-};
-
-constexpr BandMembers kUp{"UpValue", "UpReconverValue", "UpAlarmLevel", "001"};
-constexpr BandMembers kUp2{"Up2Value", "Up2ReconverValue", "Up2AlarmLevel", "002"};
-constexpr BandMembers kLow{"LowValue", "LowReconverValue", "LowAlarmLevel", "003"};
-constexpr BandMembers kLow2{"Low2Value", "Low2ReconverValue", "Low2AlarmLevel", "004"};
 
 // Loads one band of one entry; a band is loaded only when its three members
 // are all there and not empty. A later entry of the same signal replaces an
@@ -33,10 +21,8 @@ void InitSignalThreshold(const Json::Value& entry, const std::string& signal_nam
     const std::string recovery = *MemberText(entry, band.recovery, where);
     const std::string level = *MemberText(entry, band.level, where);
     if (value.empty() || recovery.empty() || level.empty()) return;
-    map[signal_name] = BandEntry(alarm_id_base + band.id_suffix,
-                                 static_cast<float>(std::atof(value.c_str())),
-                                 static_cast<float>(std::atof(recovery.c_str())), false,
-                                 std::atoi(level.c_str()));
+    map[signal_name] = BandEntry(alarm_id_base + band.id_suffix, SettingFloat(value),
+                                 SettingFloat(recovery), false, SettingInt(level));
 }
 
 }  // namespace
@@ -53,10 +39,10 @@ BandTables LoadBandThresholdSettings(const Json::Value& settings) {
         if (!id || id->empty()) continue;
         auto name = MemberText(entry, "SignalName", where.c_str());
         if (!name || name->empty()) continue;
-        InitSignalThreshold(entry, *name, *id, kUp, tables.up, where.c_str());
-        InitSignalThreshold(entry, *name, *id, kUp2, tables.up2, where.c_str());
-        InitSignalThreshold(entry, *name, *id, kLow, tables.low, where.c_str());
-        InitSignalThreshold(entry, *name, *id, kLow2, tables.low2, where.c_str());
+        BandMap* maps[] = {&tables.up, &tables.up2, &tables.low, &tables.low2};
+        for (std::size_t band = 0; band < std::size(kBandMembers); ++band) {
+            InitSignalThreshold(entry, *name, *id, kBandMembers[band], *maps[band], where.c_str());
+        }
     }
     return tables;
 }

@@ -12,6 +12,23 @@ struct BandTables {
     BandMap low2;
 };
 
+// The members of "thresholdSetting" that give one band of an entry.
+struct BandMembers {
+    const char* band;  // its name for a reader
+    const char* value;
+    const char* recovery;
+    const char* level;
+    const char* id_suffix;  // appended to the entry's "ID" for the band's alarm id
+};
+
+// The bands in the order of BandTables: up, up2, low, low2.
+inline constexpr BandMembers kBandMembers[] = {
+    {"up", "UpValue", "UpReconverValue", "UpAlarmLevel", "001"},
+    {"up2", "Up2Value", "Up2ReconverValue", "Up2AlarmLevel", "002"},
+    {"low", "LowValue", "LowReconverValue", "LowAlarmLevel", "003"},
+    {"low2", "Low2Value", "Low2ReconverValue", "Low2AlarmLevel", "004"},
+};
+
 // Builds the band tables from the four-band form of "thresholdSetting": an
 // object whose members each carry "ID", "SignalName" and, per band, its
 // value, recovery and level members. Every entry starts out of alarm.

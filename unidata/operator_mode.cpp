@@ -14,7 +14,7 @@ bool IsKnownOperatorMode(int mode) { return &FactsOf(mode) != &kUnknownOperatorM
 std::optional<int> ReadOperatorMode(const Json::Value& settings) {
     const Json::Value* app = FindMember(settings, "appSetting");
     if (app == nullptr || !app->isObject()) return std::nullopt;
-    return MemberInt(*app, "b_mode", "appSetting");
+    return MemberInt(*app, kOperatorModeKey, "appSetting");
 }
 
 const char* OperatorName(int mode) { return FactsOf(mode).operator_name; }

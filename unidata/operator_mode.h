@@ -70,7 +70,10 @@ const OperatorModeFacts& FactsOf(int mode);
 // Whether kOperatorModes holds the mode.
 bool IsKnownOperatorMode(int mode);
 
-// The operator mode given by "appSetting"/"b_mode", or nothing when the
+// The "appSetting" member that gives the operator mode.
+inline constexpr char kOperatorModeKey[] = "b_mode";
+
+// The operator mode given by "appSetting"/kOperatorModeKey, or nothing when the
 // settings do not carry one (the device keeps its mode then).
 std::optional<int> ReadOperatorMode(const Json::Value& settings);
 

@@ -29,5 +29,9 @@ std::optional<std::string> MemberText(const Json::Value& object, const char* key
 std::optional<int> MemberInt(const Json::Value& object, const char* key, const char* where) {
     std::optional<std::string> text = MemberText(object, key, where);
     if (!text) return std::nullopt;
-    return std::atoi(text->c_str());
+    return SettingInt(*text);
 }
+
+int SettingInt(const std::string& text) { return std::atoi(text.c_str()); }
+
+float SettingFloat(const std::string& text) { return static_cast<float>(std::atof(text.c_str())); }

@@ -20,8 +20,11 @@ std::optional<std::string> MemberText(const Json::Value& object, const char* key
                                       const char* where);
 
 // The same for a value that was already looked up.
-std::optional<std::string> ValueText(const Json::Value& value, const char* key,
-                                     const char* where);
+std::optional<std::string> ValueText(const Json::Value& value, const char* key, const char* where);
 
 // atoi of the member's text, or nothing when it is missing or null.
 std::optional<int> MemberInt(const Json::Value& object, const char* key, const char* where);
+
+// The conversions themselves: atoi of a text, and atof narrowed to float.
+int SettingInt(const std::string& text);
+float SettingFloat(const std::string& text);

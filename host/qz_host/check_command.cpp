@@ -10,6 +10,7 @@
 
 #include "drivers/qz_ac_pdu/alarm_delay.h"
 #include "drivers/qz_ac_pdu/qz_ac_pdu_facts.h"
+#include "host/qz_host/check_warnings.h"
 #include "host/qz_host/configuration.h"
 #include "host/qz_host/device_setup.h"
 #include "host/qz_host/errors.h"
@@ -205,7 +206,8 @@ void CheckBands(const BandTables& bands, bool inert, const std::string& type,
 
 // What the device took from its settings and files, read with the engine's
 // own readers from the same working directory.
-void Analyse(const HostedDevice& hosted, DeviceReport& report) {
+void Analyse(const HostedDevice& hosted, const ThresholdCandidates& candidates,
+             DeviceReport& report) {
     const Json::Value& settings = hosted.config.settings;
     const std::string type = hosted.device->DeviceType();
     const bool inert = FillsNoCurrentValues(type);
@@ -239,6 +241,11 @@ void Analyse(const HostedDevice& hosted, DeviceReport& report) {
     }
     report.Line("threshold file: " +
                 (file.empty() ? std::string("none found under ./ini/") : file));
+    for (const std::string& warning : candidates.warnings) report.Warning(warning);
+    for (const std::string& warning : ThresholdFileDuplicateWarnings(candidates)) {
+        report.Warning(warning);
+    }
+    for (const std::string& warning : SettingsWarnings(settings, facts)) report.Warning(warning);
 
     const std::size_t band_count =
         bands.up.size() + bands.up2.size() + bands.low.size() + bands.low2.size();
@@ -285,9 +292,15 @@ CheckResult CheckDevices(const Options& options, const std::string& plugin_path,
         out << "device " << config.data_id << std::endl;
         DeviceReport report;
         try {
-            HostedDevice hosted = SetUpDevice(plugin, config);
-            report.Line("device type: " + hosted.device->DeviceType());
-            Analyse(hosted, report);
+            const ThresholdCandidates candidates = InspectThresholdCandidates(plugin, config);
+            if (candidates.holds_start) {
+                for (const std::string& warning : candidates.warnings) report.Warning(warning);
+                report.Line("not set up: its threshold file would hold it at start-up");
+            } else {
+                HostedDevice hosted = SetUpDevice(plugin, config);
+                report.Line("device type: " + hosted.device->DeviceType());
+                Analyse(hosted, candidates, report);
+            }
         } catch (const HostError& error) {
             report.Line(std::string("error: ") + error.what());
             ++errors;
