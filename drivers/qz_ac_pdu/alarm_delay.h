@@ -43,6 +43,14 @@ public:
     // (any value while !Timed()).
     Step Update(bool condition, std::time_t now);
 
+    // Update while !Timed(), without the clock: the held state is the
+    // round's condition and there is no event. Kept inline for the round
+    // without delays.
+    bool Follow(bool condition) {
+        held_ = condition;
+        return condition;
+    }
+
 private:
     int alarm_delay_ = 0;
     int clear_delay_ = 0;

@@ -157,19 +157,26 @@ void QZ_AC_PDU::RunCheckThreshold() {
         return alarms;
     }();
     static const std::string kText = "1";
-    // The clock is read once a round, and only when some input has a delay.
-    bool timed = false;
-    for (const AlarmDelay& delay : alarm_delays_) timed = timed || delay.Timed();
-    const std::time_t now = timed ? MonotonicSeconds() : 0;
+    // The clock is read at most once a round, and only for an input with a
+    // delay or a change pending; an input with neither follows its contact.
+    std::time_t now = -1;
     // The number is used up before the host sees it, so a check that throws
     // does not hand its number to the next round.
     for (std::size_t i = 0; i < std::size(kInputs); ++i) {
-        const AlarmDelay::Step held = alarm_delays_[i].Update(this->*kInputs[i].status == 0, now);
-        if (held.event != AlarmDelay::Event::kNone) {
-            LogAlarmDelay(kInputs[i].facts.channel_key, held);
+        AlarmDelay& delay = alarm_delays_[i];
+        const bool condition = this->*kInputs[i].status == 0;
+        bool active;
+        if (delay.Timed()) {
+            if (now < 0) now = MonotonicSeconds();
+            const AlarmDelay::Step held = delay.Update(condition, now);
+            if (held.event != AlarmDelay::Event::kNone) {
+                LogAlarmDelay(kInputs[i].facts.channel_key, held);
+            }
+            active = held.active;
+        } else {
+            active = delay.Follow(condition);
         }
         const auto seq = static_cast<unsigned short>(check_seq_++);
-        CheckThresholdBool(1, kAlarms[i].id, kAlarms[i].id, kText, kAlarms[i].text, held.active,
-                           seq);
+        CheckThresholdBool(1, kAlarms[i].id, kAlarms[i].id, kText, kAlarms[i].text, active, seq);
     }
 }
