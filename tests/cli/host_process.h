@@ -10,6 +10,11 @@
 
 namespace qz::test {
 
+// A configuration of one QZ_AC_PDU with data id 17 in operator mode 1, its
+// contacts in alarm while they read 0.
+inline constexpr const char* kDevice17Config = R"([{"dataId": 17, "settings": {"appSetting": {
+    "b_mode": 1, "di1_mode": 0, "di2_mode": 0, "di3_mode": 0}}}])";
+
 // What a finished qz-host run left behind.
 struct HostRun {
     int exit_code = -1;              // -1 when it did not exit normally

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,17 +16,9 @@ using qz::test::EventsOfKind;
 using qz::test::HostProcess;
 using qz::test::HostRun;
 using qz::test::JsonEvents;
+using qz::test::kDevice17Config;
+using qz::test::ReadFileBytes;
 using qz::test::RunHost;
-
-// One QZ_AC_PDU with data id 17 in operator mode 1, its contacts in alarm
-// while they read 0.
-constexpr const char* kDevices = R"([{"dataId": 17, "settings": {"appSetting": {
-    "b_mode": 1, "di1_mode": 0, "di2_mode": 0, "di3_mode": 0}}}])";
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Bytes 4 to 6 of a record: value1 to value3.
 std::vector<int> RecordValues(const std::string& record) {
@@ -81,7 +71,7 @@ TEST_F(QzHost, BundledExampleRunsWithNoArgumentsFromAnyDirectory) {
 // The events of a scripted run, in order, and nothing but JSON on standard
 // output: the plug-in's lines go to standard error.
 TEST_F(QzHost, JsonLinesOfAScriptedScenarioComeInOrder) {
-    const std::string devices = File("devices.json", kDevices);
+    const std::string devices = File("devices.json", kDevice17Config);
     const std::string scenario =
         File("scenario.txt", "1: 1=1 2=1 3=1\n2: 1=0   # mains fails\n\n4: 1=1\n");
     const HostRun run = RunHost({devices, "--scenario", scenario, "--json", "--period", "0"});
@@ -154,7 +144,7 @@ TEST_F(QzHost, AlarmDelayAbsorbsTheBundledBlink) {
 }
 
 TEST_F(QzHost, QuietPluginHidesThePluginsLinesOnly) {
-    const std::string devices = File("devices.json", kDevices);
+    const std::string devices = File("devices.json", kDevice17Config);
     for (const bool json : {false, true}) {
         SCOPED_TRACE(json ? "json" : "readable");
         std::vector<std::string> arguments = {devices,    "--rounds", "1",
@@ -177,7 +167,7 @@ TEST_F(QzHost, QuietPluginHidesThePluginsLinesOnly) {
 // next round, and an empty file (caught mid-write) keeps the last level.
 // --step runs one round per input line.
 TEST_F(QzHost, LevelFileIsReadAtEveryRound) {
-    const std::string devices = File("devices.json", kDevices);
+    const std::string devices = File("devices.json", kDevice17Config);
     const std::string level = File("gpio/value", "1\n");
     const std::string scenario = File("scenario.txt", "1: 2=0 3=0\n");
     HostProcess host({devices, "--step", "--rounds", "10", "--json", "--quiet-plugin", "--scenario",
@@ -205,7 +195,7 @@ TEST_F(QzHost, LevelFileIsReadAtEveryRound) {
 }
 
 TEST_F(QzHost, StopSignalLetsTheRoundFinishAndSavesTheCache) {
-    const std::string devices = File("devices.json", kDevices);
+    const std::string devices = File("devices.json", kDevice17Config);
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         const std::string cache = dir_.Path() + "/cache-" + std::to_string(signal);
@@ -220,7 +210,7 @@ TEST_F(QzHost, StopSignalLetsTheRoundFinishAndSavesTheCache) {
         EXPECT_EQ(events.back()["event"].asString(), "stop");
         EXPECT_EQ(events.back()["reason"].asString(), signal == SIGINT ? "SIGINT" : "SIGTERM");
         EXPECT_EQ(events.back()["rounds"].asUInt(), 1u);
-        const std::string record = ReadBytes(cache);
+        const std::string record = ReadFileBytes(cache);
         ASSERT_EQ(record.size(), 14u);
         EXPECT_EQ(record.substr(0, 4), std::string("\x11\0\0\0", 4));
         EXPECT_EQ(RecordValues(record), (std::vector<int>{0, 1, 1}));
@@ -230,14 +220,14 @@ TEST_F(QzHost, StopSignalLetsTheRoundFinishAndSavesTheCache) {
 // The second run's first round is the cached record: published, saved and
 // answered with the first run's values before any input is sampled.
 TEST_F(QzHost, CacheRoundTrip) {
-    const std::string devices = File("devices.json", kDevices);
+    const std::string devices = File("devices.json", kDevice17Config);
     const std::string cache = dir_.Path() + "/record.cache";
     const HostRun first =
         RunHost({devices, "--json", "--quiet-plugin", "--period", "0", "--rounds", "2", "--cache",
                  cache, "--di", "1=0", "--di", "2=1", "--di", "3=0"});
     ASSERT_EQ(first.exit_code, 0) << first.errors;
     EXPECT_EQ(EventsOfKind(JsonEvents(first), "cache").at(0)["status"].asString(), "missing");
-    ASSERT_EQ(RecordValues(ReadBytes(cache)), (std::vector<int>{0, 1, 0}));
+    ASSERT_EQ(RecordValues(ReadFileBytes(cache)), (std::vector<int>{0, 1, 0}));
 
     const HostRun second =
         RunHost({devices, "--json", "--quiet-plugin", "--period", "0", "--rounds", "1", "--cache",
@@ -259,14 +249,14 @@ TEST_F(QzHost, CacheRoundTrip) {
     EXPECT_EQ(answers["values"]["value1"].asFloat(), 0.0f);
     EXPECT_EQ(answers["values"]["value2"].asFloat(), 1.0f);
     EXPECT_EQ(answers["values"]["value3"].asFloat(), 0.0f);
-    EXPECT_EQ(RecordValues(ReadBytes(cache)), (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(RecordValues(ReadFileBytes(cache)), (std::vector<int>{1, 1, 1}));
 }
 
 // A round that fails ends the run with its message and the device's data
 // id, tells a reader of the events in a last stop event, and leaves the cache as the last completed
 // round wrote it, although the failed round had already published its record.
 TEST_F(QzHost, FailedRoundEndsTheRunAndKeepsTheCache) {
-    const std::string devices = File("devices.json", kDevices);
+    const std::string devices = File("devices.json", kDevice17Config);
     const std::string cache = dir_.Path() + "/record.cache";
     ASSERT_EQ(RunHost({devices, "--quiet-plugin", "--period", "0", "--rounds", "1", "--cache",
                        cache, "--di", "1=0", "--di", "2=1", "--di", "3=0"})
@@ -287,13 +277,13 @@ TEST_F(QzHost, FailedRoundEndsTheRunAndKeepsTheCache) {
     EXPECT_EQ(stops[0]["reason"].asString(), "failed");
     EXPECT_EQ(stops[0]["error"].asString(),
               "device 17: round 1 failed: injected fault in SaveDeviceHistory");
-    EXPECT_EQ(RecordValues(ReadBytes(cache)), (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(RecordValues(ReadFileBytes(cache)), (std::vector<int>{0, 1, 0}));
 }
 
 // A cache that is not one record is refused with a clear message; the host
 // goes on and the next completed round writes a good record over it.
 TEST_F(QzHost, CacheThatIsNotOneRecordIsRefusedAndTheRunGoesOn) {
-    const std::string devices = File("devices.json", kDevices);
+    const std::string devices = File("devices.json", kDevice17Config);
     struct Case {
         const char* name;
         std::string contents;
@@ -322,16 +312,16 @@ TEST_F(QzHost, CacheThatIsNotOneRecordIsRefusedAndTheRunGoesOn) {
         const std::vector<Json::Value> records = EventsOfKind(events, "record");
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0]["round"].asUInt(), 1u);
-        EXPECT_EQ(ReadBytes(cache).size(), 14u);
+        EXPECT_EQ(ReadFileBytes(cache).size(), 14u);
     }
 }
 
 // Errors end the run with one line on standard error, before any round.
 TEST_F(QzHost, ErrorsGiveOneLineAndTheirExitCode) {
-    const std::string good = File("devices.json", kDevices);
+    const std::string good = File("devices.json", kDevice17Config);
     const std::string bad_json = File("bad.json", "[\n  {\"dataId\": 17,, \"settings\": {}}\n]\n");
     const std::string bad_id = File("id.json", "[{\"dataId\": -1}]");
-    const std::string broken = File("broken/devices.json", kDevices);
+    const std::string broken = File("broken/devices.json", kDevice17Config);
     dir_.Write("broken/ini/17.ini", "[AI]\nvolts=40F4F0101001,mains\n");  // mode 1 needs [ALARM]
     struct Case {
         const char* name;

@@ -14,8 +14,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,16 +28,9 @@ using qz::test::FirstLine;
 using qz::test::HostProcess;
 using qz::test::HostRun;
 using qz::test::JsonEvents;
+using qz::test::kDevice17Config;
+using qz::test::ReadFileBytes;
 using qz::test::RunHost;
-
-// One QZ_AC_PDU with data id 17 in operator mode 1.
-constexpr const char* kDevices = R"([{"dataId": 17, "settings": {"appSetting": {
-    "b_mode": 1, "di1_mode": 0, "di2_mode": 0, "di3_mode": 0}}}])";
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // A record as device `data_id` publishes it, stamped at `stamp` (local time).
 std::string Record(unsigned data_id, int value1, int value2, int value3, std::time_t stamp) {
@@ -103,7 +94,7 @@ std::vector<std::string> TemporaryFiles(const std::string& directory) {
 class QzHostField : public ::testing::Test {
 protected:
     qz::test::TempWorkDir dir_;
-    std::string devices_ = File("devices.json", kDevices);
+    std::string devices_ = File("devices.json", kDevice17Config);
     std::string cache_ = dir_.Path() + "/record.cache";
 
     std::string File(const std::string& name, const std::string& contents) const {
@@ -171,7 +162,7 @@ TEST_P(StopSignal, EndsTheRunWithItsStopEventAndAWholeCache) {
     } else {
         EXPECT_EQ(stop["rounds"].asUInt(), c.rounds);
     }
-    const std::string cache = ReadBytes(cache_);
+    const std::string cache = ReadFileBytes(cache_);
     EXPECT_TRUE(IsWholeRecordOf17(cache));
     if (c.moment == SignalCase::kConfigurationFifo) {
         EXPECT_EQ(cache, kept);
@@ -212,7 +203,7 @@ TEST_P(RefusedCache, IsNamedAndTheRunStartsWithoutIt) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]["round"].asUInt(), 1u);
     // The round's own record replaces the refused one.
-    EXPECT_EQ(ReadBytes(cache_).substr(0, 7), std::string("\x11\0\0\0\0\1\1", 7));
+    EXPECT_EQ(ReadFileBytes(cache_).substr(0, 7), std::string("\x11\0\0\0\0\1\1", 7));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -279,7 +270,7 @@ TEST_F(QzHostField, SymlinkedCacheUpdatesItsTarget) {
     ASSERT_EQ(run.exit_code, 0) << run.errors;
     EXPECT_EQ(EventsOfKind(JsonEvents(run), "cache").at(0)["status"].asString(), "loaded");
     EXPECT_TRUE(std::filesystem::is_symlink(cache_));
-    EXPECT_EQ(ReadBytes(target).substr(0, 7), std::string("\x11\0\0\0\1\0\1", 7));
+    EXPECT_EQ(ReadFileBytes(target).substr(0, 7), std::string("\x11\0\0\0\1\0\1", 7));
     EXPECT_TRUE(TemporaryFiles(dir_.Path() + "/store").empty());
 }
 
@@ -296,7 +287,7 @@ TEST_F(QzHostField, RepeatedKillsLeaveAtMostOneTemporaryFile) {
         host.Signal(SIGKILL);
         host.Finish();
         EXPECT_LE(TemporaryFiles(dir_.Path()).size(), 1u);
-        EXPECT_TRUE(IsWholeRecordOf17(ReadBytes(cache_)));
+        EXPECT_TRUE(IsWholeRecordOf17(ReadFileBytes(cache_)));
     }
     ASSERT_EQ(
         RunHost({devices_, "--quiet-plugin", "--rounds", "1", "--period", "0", "--cache", cache_})
@@ -423,12 +414,12 @@ TEST_F(QzHostField, ConveniencesWork) {
 
     // A configuration named like an option, after "--"; one with a
     // byte-order mark; one on standard input.
-    const std::string dashed = File("-devices.json", std::string("\xEF\xBB\xBF") + kDevices);
+    const std::string dashed = File("-devices.json", std::string("\xEF\xBB\xBF") + kDevice17Config);
     const HostRun after_dashes =
         RunHost({"--quiet-plugin", "--rounds", "1", "--period", "0", "--", "-devices.json"});
     EXPECT_EQ(after_dashes.exit_code, 0) << after_dashes.errors;
     HostProcess piped({"--json", "--quiet-plugin", "--rounds", "1", "--period", "0", "-"}, true);
-    piped.WriteInput(kDevices);
+    piped.WriteInput(kDevice17Config);
     const HostRun from_input = piped.Finish();
     EXPECT_EQ(from_input.exit_code, 0) << from_input.errors;
     EXPECT_EQ(EventsOfKind(JsonEvents(from_input), "init").size(), 1u);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -43,6 +44,11 @@ void TempWorkDir::MakeDir(const std::string& relative_path) const {
 
 void TempWorkDir::Remove(const std::string& relative_path) const {
     fs::remove_all(fs::path(path_) / relative_path);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace qz::test

@@ -27,4 +27,7 @@ private:
     std::string previous_;
 };
 
+// The whole contents of a file, byte for byte; empty when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
+
 }  // namespace qz::test
