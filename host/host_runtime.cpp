@@ -144,6 +144,16 @@ unsigned short ThresholdSeq(const VQTVDevice& device) { return MemberAccess::Seq
 
 namespace detail {
 
+bool CallWanted(const char* op) {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    const State& s = state();
+    if (s.recording || s.call_observer) return true;
+    for (const auto& fault : s.faults) {
+        if (fault.op == op) return true;
+    }
+    return false;
+}
+
 void Enter(HostCall call) {
     std::function<void(const HostCall&)> observer;
     bool fail = false;

@@ -13,6 +13,10 @@ namespace qz::host::detail {
 // HostFault when a fault was injected for this operation.
 void Enter(HostCall call);
 
+// Whether Enter would do anything with a call of `op`: recording is on, an
+// observer is set, or a fault is injected for it.
+bool CallWanted(const char* op);
+
 int DiLevel(int channel);
 
 // Applies a two-state check to the alarm table; true when the alarm changed.
