@@ -66,8 +66,13 @@ QZ_AC_PDU::QZ_AC_PDU()
       di3_value_(1),
       di1_mode_(0),
       di2_mode_(0),
-      di3_mode_(0) {
+      di3_mode_(0),
+      check_text_("1") {
     device_type_ = kQzAcPduDeviceType;
+    for (std::size_t i = 0; i < std::size(kInputFacts); ++i) {
+        supply_alarms_[i].id.assign(kInputFacts[i].alarm_id);
+        supply_alarms_[i].text.assign(kInputFacts[i].alarm_text);
+    }
 }
 
 bool QZ_AC_PDU::InitSetting(const Json::Value& settings) {
@@ -143,20 +148,6 @@ float QZ_AC_PDU::Get_Value(unsigned int, const std::string& name) const {
 
 void QZ_AC_PDU::RunCheckThreshold() {
     if (!FactsOf(b_mode_).driver_checks) return;
-    // The host's check takes texts; build them once rather than every round
-    // (the alarm texts are too long for a string's inline buffer).
-    struct AlarmTexts {
-        std::string id;
-        std::string text;
-    };
-    static const auto kAlarms = [] {
-        std::array<AlarmTexts, std::size(kInputs)> alarms;
-        for (std::size_t i = 0; i < alarms.size(); ++i) {
-            alarms[i] = {kInputs[i].facts.alarm_id, kInputs[i].facts.alarm_text};
-        }
-        return alarms;
-    }();
-    static const std::string kText = "1";
     // The clock is read at most once a round, and only for an input with a
     // delay or a change pending; an input with neither follows its contact.
     std::time_t now = -1;
@@ -177,6 +168,7 @@ void QZ_AC_PDU::RunCheckThreshold() {
             active = delay.Follow(condition);
         }
         const auto seq = static_cast<unsigned short>(check_seq_++);
-        CheckThresholdBool(1, kAlarms[i].id, kAlarms[i].id, kText, kAlarms[i].text, active, seq);
+        const SupplyAlarmTexts& texts = supply_alarms_[i];
+        CheckThresholdBool(1, texts.id, texts.id, check_text_, texts.text, active, seq);
     }
 }
