@@ -32,6 +32,12 @@ std::optional<std::string> MemberText(const Json::Value& object, const char* key
     return ValueText(*member, key, where);
 }
 
+std::string ThresholdEntryWhere(const std::string& name) {
+    std::string where = "thresholdSetting \"";
+    where.append(name).push_back('"');
+    return where;
+}
+
 std::optional<int> MemberInt(const Json::Value& object, const char* key, const char* where) {
     std::optional<std::string> text = MemberText(object, key, where);
     if (!text) return std::nullopt;
