@@ -69,9 +69,10 @@ QZ_AC_PDU::QZ_AC_PDU()
       di3_mode_(0),
       check_text_("1") {
     device_type_ = kQzAcPduDeviceType;
+    // Made whole and moved in, so that each text's block is as long as the
+    // text (assign would grow an empty string's capacity by doubling).
     for (std::size_t i = 0; i < std::size(kInputFacts); ++i) {
-        supply_alarms_[i].id.assign(kInputFacts[i].alarm_id);
-        supply_alarms_[i].text.assign(kInputFacts[i].alarm_text);
+        supply_alarms_[i] = {kInputFacts[i].alarm_id, kInputFacts[i].alarm_text};
     }
 }
 
