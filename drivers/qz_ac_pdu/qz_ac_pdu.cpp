@@ -48,6 +48,21 @@ std::uint8_t StatusOf(std::uint8_t level, std::uint8_t alarm_level) {
     return level == alarm_level ? 0 : 1;
 }
 
+// The texts of the supply alarms' host checks, made once when the plug-in is
+// loaded and shared by its devices: the host takes them as strings, and the
+// alarm texts are too long for a string's inline buffer.
+struct SupplyAlarmTexts {
+    std::string id;
+    std::string text;
+};
+const std::array<SupplyAlarmTexts, std::size(kInputFacts)> kSupplyAlarms = {{
+    {kInputFacts[0].alarm_id, kInputFacts[0].alarm_text},
+    {kInputFacts[1].alarm_id, kInputFacts[1].alarm_text},
+    {kInputFacts[2].alarm_id, kInputFacts[2].alarm_text},
+}};
+// The text every supply alarm's check is given.
+const std::string kCheckText = "1";
+
 // One place that builds and throws a value query's refusal.
 [[noreturn]] void Refuse(const char* reason) { throw std::out_of_range(reason); }
 
@@ -66,14 +81,8 @@ QZ_AC_PDU::QZ_AC_PDU()
       di3_value_(1),
       di1_mode_(0),
       di2_mode_(0),
-      di3_mode_(0),
-      check_text_("1") {
+      di3_mode_(0) {
     device_type_ = kQzAcPduDeviceType;
-    // Made whole and moved in, so that each text's block is as long as the
-    // text (assign would grow an empty string's capacity by doubling).
-    for (std::size_t i = 0; i < std::size(kInputFacts); ++i) {
-        supply_alarms_[i] = {kInputFacts[i].alarm_id, kInputFacts[i].alarm_text};
-    }
 }
 
 bool QZ_AC_PDU::InitSetting(const Json::Value& settings) {
@@ -169,7 +178,7 @@ void QZ_AC_PDU::RunCheckThreshold() {
             active = delay.Follow(condition);
         }
         const auto seq = static_cast<unsigned short>(check_seq_++);
-        const SupplyAlarmTexts& texts = supply_alarms_[i];
-        CheckThresholdBool(1, texts.id, texts.id, check_text_, texts.text, active, seq);
+        const SupplyAlarmTexts& texts = kSupplyAlarms[i];
+        CheckThresholdBool(1, texts.id, texts.id, kCheckText, texts.text, active, seq);
     }
 }

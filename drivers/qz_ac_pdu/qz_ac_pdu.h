@@ -58,13 +58,4 @@ private:
     std::uint8_t di2_mode_;
     std::uint8_t di3_mode_;
     std::array<AlarmDelay, std::size(kInputFacts)> alarm_delays_{};  // in the order of kInputs
-    // The texts of the supply alarms' host checks, made once per device
-    // rather than every round: the host takes them as strings, and the alarm
-    // texts are too long for a string's inline buffer.
-    struct SupplyAlarmTexts {
-        std::string id;
-        std::string text;
-    };
-    std::array<SupplyAlarmTexts, std::size(kInputFacts)> supply_alarms_;  // in the order of kInputs
-    std::string check_text_;  // the text every supply alarm's check is given
 };
