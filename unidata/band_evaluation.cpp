@@ -33,8 +33,10 @@ void CheckSignalThresholdMap(BandMap& band, bool upper, const Json::Value& json_
         const std::string value_text = NumberText(value);
         std::string description;
         if (active) {
-            description =
-                "当前值" + value_text + (upper ? "高于阈值:" : "低于阈值:") + NumberText(threshold);
+            description.append("当前值")
+                .append(value_text)
+                .append(upper ? "高于阈值:" : "低于阈值:")
+                .append(NumberText(threshold));
         }
         host.CheckThresholdBool(std::get<kBandLevel>(entry), signal_name,
                                 std::get<kBandAlarmId>(entry), value_text, description, active, 1);

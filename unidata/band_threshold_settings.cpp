@@ -34,7 +34,7 @@ BandTables LoadBandThresholdSettings(const Json::Value& settings) {
     for (auto it = thresholds->begin(); it != thresholds->end(); ++it) {
         const Json::Value& entry = *it;
         if (!entry.isObject()) continue;
-        const std::string where = "thresholdSetting \"" + it.name() + "\"";
+        const std::string where = ThresholdEntryWhere(it.name());
         auto id = MemberText(entry, "ID", where.c_str());
         if (!id || id->empty()) continue;
         auto name = MemberText(entry, "SignalName", where.c_str());

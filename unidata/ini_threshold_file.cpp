@@ -7,6 +7,20 @@
 
 namespace {
 
+using boost::property_tree::ptree;
+
+// tree.get_child(name) for a name without the path separator '.': the same
+// child and, when there is none, the same ptree_bad_path, without compiling
+// the general walk along a path.
+const ptree& Section(const ptree& tree, const char* name) {
+    const auto found = tree.find(name);
+    if (found == tree.not_found()) {
+        BOOST_PROPERTY_TREE_THROW(
+            boost::property_tree::ptree_bad_path("No such node", ptree::path_type(name)));
+    }
+    return found->second;
+}
+
 class IniThresholdFile final : public ThresholdFile {
 public:
     explicit IniThresholdFile(const std::string& name) : ThresholdFile(name) {
@@ -14,23 +28,23 @@ public:
     }
 
     void Store(int mode, AiRules& ai_rules, AlarmRules& alarm_rules) const override {
-        // get_child throws when a section is absent; the reader drops empty
+        // Section throws when a section is absent; the reader drops empty
         // sections, so an empty required section is absent as well.
         const OperatorModeFacts& facts = FactsOf(mode);
         if (facts.file_ai) {
-            for (const auto& [key, entry] : tree_.get_child("AI")) {
+            for (const auto& [key, entry] : Section(tree_, "AI")) {
                 StoreAiRule(ai_rules, key, entry.data());
             }
         }
         if (facts.file_alarms != AlarmEntries::kIgnored) {
-            for (const auto& [key, entry] : tree_.get_child("ALARM")) {
+            for (const auto& [key, entry] : Section(tree_, "ALARM")) {
                 StoreAlarmRule(alarm_rules, facts.file_alarms, key, entry.data());
             }
         }
     }
 
 private:
-    boost::property_tree::ptree tree_;
+    ptree tree_;
 };
 
 }  // namespace

@@ -2,16 +2,19 @@
 
 #include <charconv>
 #include <iostream>
+#include <new>
 
 #include "unidata/format_general.h"
 
 void LogLine::Spill(const char* text, std::size_t length) {
     if (length_ != kSpilled) {
-        spill_.assign(inline_, length_);
+        new (&spill_) std::string(inline_, length_);
         length_ = kSpilled;
     }
     spill_.append(text, length);
 }
+
+void LogLine::DestroySpill() noexcept { spill_.~basic_string(); }
 
 template <typename Number>
 LogLine& LogLine::AppendDigits(Number value) {

@@ -18,6 +18,10 @@ public:
     // Provided, so that LogLine() leaves the buffer unfilled rather than
     // zeroing it first.
     LogLine() {}
+    // A line that never spilled has no string to destroy.
+    ~LogLine() {
+        if (length_ == kSpilled) DestroySpill();
+    }
     LogLine(const LogLine&) = delete;
     LogLine& operator=(const LogLine&) = delete;
 
@@ -82,6 +86,7 @@ private:
         Spill(text, length);
     }
     void Spill(const char* text, std::size_t length);
+    void DestroySpill() noexcept;
     // Emit for a line that does not fit the inline buffer with its newline.
     void EmitLong();
     // One write and one flush of std::cout.
@@ -99,5 +104,10 @@ private:
     static constexpr std::size_t kSpilled = kInline + 1;
     char inline_[kInline];
     std::size_t length_ = 0;
-    std::string spill_;  // used only when a line outgrows the inline buffer
+    // Made by the first Spill, when a line outgrows the inline buffer, and
+    // alive exactly while length_ is kSpilled: a line that stays inline, as a
+    // round's lines do, neither makes nor destroys a string.
+    union {
+        std::string spill_;
+    };
 };

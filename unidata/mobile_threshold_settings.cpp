@@ -31,7 +31,7 @@ void LoadMobileThresholdSettings(const Json::Value& settings, unsigned data_id,
         (LogLine() << "here " << alarm_id).Emit();  // documented output, as "here 1"
         const Json::Value& entry = *it;
         if (!entry.isObject()) continue;
-        const std::string where = "thresholdSetting \"" + alarm_id + "\"";
+        const std::string where = ThresholdEntryWhere(alarm_id);
         if (auto name = MemberText(entry, "SignalName", where.c_str())) {
             alarm_names[alarm_id] = std::move(*name);
         }

@@ -12,9 +12,15 @@ std::optional<std::string> ValueText(const Json::Value& value, const char* key, 
     if (value.isArray() || value.isObject()) {
         // The JSON library's own error for a value without text, so that a
         // host catching Json::Exception catches this too.
-        throw Json::LogicError(std::string(where) + " member \"" + key + "\" is " +
-                               (value.isArray() ? "an array" : "an object") +
-                               ", expected a number or a text");
+        // Appended in place: a chain of + would compile a temporary and its
+        // cleanup per part.
+        std::string message(where);
+        message.append(" member \"")
+            .append(key)
+            .append("\" is ")
+            .append(value.isArray() ? "an array" : "an object")
+            .append(", expected a number or a text");
+        throw Json::LogicError(message);
     }
     return value.asString();
 }
@@ -24,6 +30,12 @@ std::optional<std::string> MemberText(const Json::Value& object, const char* key
     const Json::Value* member = FindMember(object, key);
     if (member == nullptr) return std::nullopt;
     return ValueText(*member, key, where);
+}
+
+std::string ThresholdEntryWhere(const std::string& name) {
+    std::string where = "thresholdSetting \"";
+    where.append(name).push_back('"');
+    return where;
 }
 
 std::optional<int> MemberInt(const Json::Value& object, const char* key, const char* where) {

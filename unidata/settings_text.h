@@ -22,6 +22,10 @@ std::optional<std::string> MemberText(const Json::Value& object, const char* key
 // The same for a value that was already looked up.
 std::optional<std::string> ValueText(const Json::Value& value, const char* key, const char* where);
 
+// The `where` that names an entry of "thresholdSetting" in these errors:
+// thresholdSetting "<name>".
+std::string ThresholdEntryWhere(const std::string& name);
+
 // atoi of the member's text, or nothing when it is missing or null.
 std::optional<int> MemberInt(const Json::Value& object, const char* key, const char* where);
 

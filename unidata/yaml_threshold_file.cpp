@@ -30,6 +30,13 @@ std::ifstream OpenReadable(const std::string& name) {
     return in;
 }
 
+// A top-level entry of the document. The reader's lookup is a template on
+// the key's type, so a literal key would compile it once per length of
+// name; through this function and kept out of line, it is compiled once.
+[[gnu::noinline]] YAML::Node Section(const YAML::Node& document, const char* name) {
+    return document[name];
+}
+
 class YamlThresholdFile final : public ThresholdFile {
 public:
     YamlThresholdFile(const std::string& name, YAML::Node document)
@@ -39,7 +46,7 @@ public:
         const YAML::Node& document = document_;
         const OperatorModeFacts& facts = FactsOf(mode);
         if (facts.file_ai) {
-            if (const YAML::Node ai = document["AI"]) {
+            if (const YAML::Node ai = Section(document, "AI")) {
                 for (const auto& entry : ai) {
                     StoreAiRule(ai_rules, entry.first.as<std::string>(),
                                 entry.second.as<std::string>());
@@ -48,7 +55,7 @@ public:
         }
         // Looked up in every mode, so a document that is a single scalar is an
         // error whatever the mode.
-        if (const YAML::Node alarm = document["ALARM"]) {
+        if (const YAML::Node alarm = Section(document, "ALARM")) {
             if (facts.file_alarms == AlarmEntries::kIgnored) return;
             for (const auto& entry : alarm) {
                 StoreAlarmRule(alarm_rules, facts.file_alarms, entry.first.as<std::string>(),

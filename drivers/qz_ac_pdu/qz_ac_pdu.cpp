@@ -48,6 +48,21 @@ std::uint8_t StatusOf(std::uint8_t level, std::uint8_t alarm_level) {
     return level == alarm_level ? 0 : 1;
 }
 
+// The texts of the supply alarms' host checks, made once when the plug-in is
+// loaded and shared by its devices: the host takes them as strings, and the
+// alarm texts are too long for a string's inline buffer.
+struct SupplyAlarmTexts {
+    std::string id;
+    std::string text;
+};
+const std::array<SupplyAlarmTexts, std::size(kInputFacts)> kSupplyAlarms = {{
+    {kInputFacts[0].alarm_id, kInputFacts[0].alarm_text},
+    {kInputFacts[1].alarm_id, kInputFacts[1].alarm_text},
+    {kInputFacts[2].alarm_id, kInputFacts[2].alarm_text},
+}};
+// The text every supply alarm's check is given.
+const std::string kCheckText = "1";
+
 // One place that builds and throws a value query's refusal.
 [[noreturn]] void Refuse(const char* reason) { throw std::out_of_range(reason); }
 
@@ -143,20 +158,6 @@ float QZ_AC_PDU::Get_Value(unsigned int, const std::string& name) const {
 
 void QZ_AC_PDU::RunCheckThreshold() {
     if (!FactsOf(b_mode_).driver_checks) return;
-    // The host's check takes texts; build them once rather than every round
-    // (the alarm texts are too long for a string's inline buffer).
-    struct AlarmTexts {
-        std::string id;
-        std::string text;
-    };
-    static const auto kAlarms = [] {
-        std::array<AlarmTexts, std::size(kInputs)> alarms;
-        for (std::size_t i = 0; i < alarms.size(); ++i) {
-            alarms[i] = {kInputs[i].facts.alarm_id, kInputs[i].facts.alarm_text};
-        }
-        return alarms;
-    }();
-    static const std::string kText = "1";
     // The clock is read at most once a round, and only for an input with a
     // delay or a change pending; an input with neither follows its contact.
     std::time_t now = -1;
@@ -177,6 +178,7 @@ void QZ_AC_PDU::RunCheckThreshold() {
             active = delay.Follow(condition);
         }
         const auto seq = static_cast<unsigned short>(check_seq_++);
-        CheckThresholdBool(1, kAlarms[i].id, kAlarms[i].id, kText, kAlarms[i].text, active, seq);
+        const SupplyAlarmTexts& texts = kSupplyAlarms[i];
+        CheckThresholdBool(1, texts.id, texts.id, kCheckText, texts.text, active, seq);
     }
 }
