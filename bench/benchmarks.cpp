@@ -275,24 +275,32 @@ bool NextBandState(bool active, bool upper, float value, float threshold, float 
     return upper ? !(value <= recovery) : !(value >= recovery);
 }
 
+// Walks the four band tables in order and hands each entry whose signal has
+// a numeric current value to `step`, with its new state already set.
+template <typename Step>
+void ForEachBandEntry(BenchDevice& device, Step step) {
+    const Json::Value& values = device.CurrentValues();
+    for (int b = 0; b < 4; ++b) {
+        const bool upper = b < 2;
+        for (auto& [name, entry] : device.Bands(kBandsInOrder[b])) {
+            const Json::Value* current = values.find(name.data(), name.data() + name.size());
+            if (current == nullptr || !current->isNumeric()) continue;
+            const float value = current->asFloat();
+            bool& active = std::get<kBandActive>(entry);
+            active = NextBandState(active, upper, value, std::get<kBandThreshold>(entry),
+                                   std::get<kBandRecovery>(entry));
+            step(name, entry, upper, value);
+        }
+    }
+}
+
 // The bare walk: the lookup of the current value and the comparison.
 Side BandWalk(BenchDevice& device) {
     return Timed(
         [&device] {
-            const Json::Value& values = device.CurrentValues();
-            for (int b = 0; b < 4; ++b) {
-                const bool upper = b < 2;
-                for (auto& [name, entry] : device.Bands(kBandsInOrder[b])) {
-                    const Json::Value* current =
-                        values.find(name.data(), name.data() + name.size());
-                    if (current == nullptr || !current->isNumeric()) continue;
-                    bool& active = std::get<kBandActive>(entry);
-                    active = NextBandState(active, upper, current->asFloat(),
-                                           std::get<kBandThreshold>(entry),
-                                           std::get<kBandRecovery>(entry));
-                    benchmark::DoNotOptimize(active);
-                }
-            }
+            ForEachBandEntry(device, [](const std::string&, auto& entry, bool, float) {
+                benchmark::DoNotOptimize(std::get<kBandActive>(entry));
+            });
         },
         BandEntries(device));
 }
@@ -309,34 +317,23 @@ std::size_t NumberText(float value, char* out) {
 Side BandRequiredSteps(BenchDevice& device) {
     return Timed(
         [&device] {
-            const Json::Value& values = device.CurrentValues();
             VQTVDevice& host = device;
-            for (int b = 0; b < 4; ++b) {
-                const bool upper = b < 2;
-                for (auto& [name, entry] : device.Bands(kBandsInOrder[b])) {
-                    const Json::Value* current =
-                        values.find(name.data(), name.data() + name.size());
-                    if (current == nullptr || !current->isNumeric()) continue;
-                    const float value = current->asFloat();
-                    const float threshold = std::get<kBandThreshold>(entry);
-                    bool& active = std::get<kBandActive>(entry);
-                    active = NextBandState(active, upper, value, threshold,
-                                           std::get<kBandRecovery>(entry));
-                    char buffer[32];
-                    const std::string value_text(buffer, NumberText(value, buffer));
-                    std::string description;
-                    if (active) {
-                        const std::size_t length = NumberText(threshold, buffer);
-                        description.reserve(48);
-                        description.append("当前值").append(value_text);
-                        description.append(upper ? "高于阈值:" : "低于阈值:")
-                            .append(buffer, length);
-                    }
-                    host.CheckThresholdBool(std::get<kBandLevel>(entry), name,
-                                            std::get<kBandAlarmId>(entry), value_text, description,
-                                            active, 1);
+            ForEachBandEntry(device, [&host](const std::string& name, auto& entry, bool upper,
+                                             float value) {
+                const bool active = std::get<kBandActive>(entry);
+                char buffer[32];
+                const std::string value_text(buffer, NumberText(value, buffer));
+                std::string description;
+                if (active) {
+                    const std::size_t length = NumberText(std::get<kBandThreshold>(entry), buffer);
+                    description.reserve(48);
+                    description.append("当前值").append(value_text);
+                    description.append(upper ? "高于阈值:" : "低于阈值:").append(buffer, length);
                 }
-            }
+                host.CheckThresholdBool(std::get<kBandLevel>(entry), name,
+                                        std::get<kBandAlarmId>(entry), value_text, description,
+                                        active, 1);
+            });
         },
         BandEntries(device));
 }
