@@ -82,11 +82,16 @@ int OpenWhenRead(const std::string& fifo) {
     return -1;
 }
 
+// The temporary files of cache writes: "FILE.tmp". (A kill also leaves the
+// lock file "FILE.lock", which holds no record and which the next run
+// takes over.)
 std::vector<std::string> TemporaryFiles(const std::string& directory) {
     std::vector<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator(directory)) {
         const std::string name = entry.path().filename().string();
-        if (name.find(".cache.") != std::string::npos) found.push_back(name);
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) {
+            found.push_back(name);
+        }
     }
     return found;
 }
