@@ -96,11 +96,11 @@ bool QZ_AC_PDU::InitSetting(const Json::Value& settings) {
             if (auto mode = MemberInt(*app, input.facts.mode_key, "appSetting")) {
                 this->*input.mode = *mode != 0 ? 1 : 0;
             }
-            if (auto delay = MemberInt(*app, input.facts.alarm_delay_key, "appSetting")) {
-                alarm_delays_[i].SetAlarmDelay(*delay);
+            if (auto delay = MemberText(*app, input.facts.alarm_delay_key, "appSetting")) {
+                alarm_delays_[i].SetAlarmDelay(ReadDelaySeconds(*delay).seconds);
             }
-            if (auto delay = MemberInt(*app, input.facts.clear_delay_key, "appSetting")) {
-                alarm_delays_[i].SetClearDelay(*delay);
+            if (auto delay = MemberText(*app, input.facts.clear_delay_key, "appSetting")) {
+                alarm_delays_[i].SetClearDelay(ReadDelaySeconds(*delay).seconds);
             }
         }
     }
