@@ -1,8 +1,40 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string_view>
+
+// The longest alarm or recovery delay, one day: a longer setting is clamped
+// to it. Its milliseconds fit an int on every target.
+inline constexpr int kMaxDelaySeconds = 86400;
+
+// A delay setting's text read as whole seconds.
+struct DelaySetting {
+    int seconds;   // 0 to kMaxDelaySeconds
+    bool clamped;  // the number read lay beyond kMaxDelaySeconds
+};
+
+// Reads the leading number of `text` as atoi does (white space, a sign,
+// then digits; "5.7" and "5x" give 5, a text without digits 0), without
+// wrapping: a negative number gives 0, and one beyond kMaxDelaySeconds gives
+// kMaxDelaySeconds, however many digits it has.
+constexpr DelaySetting ReadDelaySeconds(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+    int seconds = 0;
+    bool beyond = false;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        if (beyond) continue;
+        seconds = seconds * 10 + (text[at] - '0');
+        if (seconds > kMaxDelaySeconds) beyond = true;
+    }
+    if (negative) return {0, false};
+    if (beyond) return {kMaxDelaySeconds, true};
+    return {seconds, false};
+}
 
 // The state one supply alarm hands to the host. It follows the contact's
 // alarm condition only once a change has lasted its delay: the alarm delay
@@ -28,13 +60,15 @@ public:
         int delay;            // the delay it was measured against
     };
 
-    // A delay setting in whole seconds: a negative value counts as 0.
-    static constexpr int Seconds(int setting) { return setting < 0 ? 0 : setting; }
+    // A delay in whole seconds, bounded to 0..kMaxDelaySeconds.
+    static constexpr int Seconds(int setting) {
+        return setting < 0 ? 0 : setting > kMaxDelaySeconds ? kMaxDelaySeconds : setting;
+    }
 
     // New delays keep the held state and a pending change, which is then
     // measured against them from the round in which it began.
-    void SetAlarmDelay(int setting) { alarm_delay_ = Seconds(setting); }
-    void SetClearDelay(int setting) { clear_delay_ = Seconds(setting); }
+    void SetAlarmDelay(int seconds) { alarm_delay_ = Seconds(seconds); }
+    void SetClearDelay(int seconds) { clear_delay_ = Seconds(seconds); }
 
     // Whether Update needs the time: a delay is set or a change is pending.
     bool Timed() const { return alarm_delay_ != 0 || clear_delay_ != 0 || pending_; }

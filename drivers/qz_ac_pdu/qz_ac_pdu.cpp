@@ -48,20 +48,36 @@ std::uint8_t StatusOf(std::uint8_t level, std::uint8_t alarm_level) {
     return level == alarm_level ? 0 : 1;
 }
 
-// The texts of the supply alarms' host checks, made once when the plug-in is
-// loaded and shared by its devices: the host takes them as strings, and the
-// alarm texts are too long for a string's inline buffer.
-struct SupplyAlarmTexts {
-    std::string id;
-    std::string text;
-};
-const std::array<SupplyAlarmTexts, std::size(kInputFacts)> kSupplyAlarms = {{
-    {kInputFacts[0].alarm_id, kInputFacts[0].alarm_text},
-    {kInputFacts[1].alarm_id, kInputFacts[1].alarm_text},
-    {kInputFacts[2].alarm_id, kInputFacts[2].alarm_text},
-}};
 // The text every supply alarm's check is given.
-const std::string kCheckText = "1";
+constexpr char kCheckText[] = "1";
+
+// The texts of the supply alarms' host checks, in the order of kInputFacts.
+// The host takes them as strings, and the alarm texts are too long for a
+// string's inline buffer, so they are made once, by the first round that
+// reports them, and shared by the devices: loading the plug-in makes
+// nothing, and a round makes none of them again.
+struct SupplyAlarmTexts {
+    struct Alarm {
+        std::string id;
+        std::string text;
+    };
+
+    // Each text made whole and moved in, so that its block is as long as
+    // the text (assign would grow an empty string's capacity by doubling).
+    SupplyAlarmTexts() : check_text(kCheckText) {
+        for (std::size_t i = 0; i < std::size(kInputFacts); ++i) {
+            alarms[i] = {kInputFacts[i].alarm_id, kInputFacts[i].alarm_text};
+        }
+    }
+
+    std::array<Alarm, std::size(kInputFacts)> alarms;
+    std::string check_text;
+};
+
+const SupplyAlarmTexts& SupplyAlarms() {
+    static const SupplyAlarmTexts texts;
+    return texts;
+}
 
 // One place that builds and throws a value query's refusal.
 [[noreturn]] void Refuse(const char* reason) { throw std::out_of_range(reason); }
@@ -96,11 +112,11 @@ bool QZ_AC_PDU::InitSetting(const Json::Value& settings) {
             if (auto mode = MemberInt(*app, input.facts.mode_key, "appSetting")) {
                 this->*input.mode = *mode != 0 ? 1 : 0;
             }
-            if (auto delay = MemberInt(*app, input.facts.alarm_delay_key, "appSetting")) {
-                alarm_delays_[i].SetAlarmDelay(*delay);
+            if (auto delay = MemberText(*app, input.facts.alarm_delay_key, "appSetting")) {
+                alarm_delays_[i].SetAlarmDelay(ReadDelaySeconds(*delay).seconds);
             }
-            if (auto delay = MemberInt(*app, input.facts.clear_delay_key, "appSetting")) {
-                alarm_delays_[i].SetClearDelay(*delay);
+            if (auto delay = MemberText(*app, input.facts.clear_delay_key, "appSetting")) {
+                alarm_delays_[i].SetClearDelay(ReadDelaySeconds(*delay).seconds);
             }
         }
     }
@@ -158,6 +174,9 @@ float QZ_AC_PDU::Get_Value(unsigned int, const std::string& name) const {
 
 void QZ_AC_PDU::RunCheckThreshold() {
     if (!FactsOf(b_mode_).driver_checks) return;
+    // Before anything of the round changes: a first round whose texts cannot
+    // be made leaves the held states and the numbers as they were.
+    const SupplyAlarmTexts& texts = SupplyAlarms();
     // The clock is read at most once a round, and only for an input with a
     // delay or a change pending; an input with neither follows its contact.
     std::time_t now = -1;
@@ -178,7 +197,7 @@ void QZ_AC_PDU::RunCheckThreshold() {
             active = delay.Follow(condition);
         }
         const auto seq = static_cast<unsigned short>(check_seq_++);
-        const SupplyAlarmTexts& texts = kSupplyAlarms[i];
-        CheckThresholdBool(1, texts.id, texts.id, kCheckText, texts.text, active, seq);
+        const SupplyAlarmTexts::Alarm& alarm = texts.alarms[i];
+        CheckThresholdBool(1, alarm.id, alarm.id, texts.check_text, alarm.text, active, seq);
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/qz_ac_pdu/alarm_delay.h"
 #include "tests/round/round_fixture.h"
 
 namespace qz::test {
@@ -182,6 +183,60 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   {"QZ_AC_PDU alarm delay di1: raised after 5 s (delay 5 s)"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A delay's text is read as atoi reads it, except that no value wraps: one
+// beyond the longest delay is that delay, however many digits it has.
+TEST(DelaySettingText, ReadsLeadingDigitsWithoutWrapping) {
+    struct Case {
+        const char* text;
+        int seconds;
+        bool clamped;
+    };
+    const Case cases[] = {
+        {"5", 5, false},
+        {" \t+7", 7, false},
+        {"5.7", 5, false},
+        {"5x", 5, false},
+        {"1e+20", 1, false},
+        {"x5", 0, false},
+        {"", 0, false},
+        {"true", 0, false},
+        {"-5", 0, false},
+        {"-99999999999", 0, false},
+        {"000000000000000000000042", 42, false},
+        {"86400", kMaxDelaySeconds, false},
+        {"86401", kMaxDelaySeconds, true},
+        {"2147483648", kMaxDelaySeconds, true},
+        {"4294967301", kMaxDelaySeconds, true},
+        {"99999999999", kMaxDelaySeconds, true},
+        {"99999999999999999999999999", kMaxDelaySeconds, true},
+    };
+    for (const Case& c : cases) {
+        const DelaySetting read = ReadDelaySeconds(c.text);
+        EXPECT_EQ(read.seconds, c.seconds) << c.text;
+        EXPECT_EQ(read.clamped, c.clamped) << c.text;
+    }
+}
+
+// Numbers beyond int, given as JSON numbers or texts, delay an alarm by one
+// day: not by what they would wrap to (4294967301 to 5 s, 2147483648 to none).
+TEST_F(DelayTest, DelaysBeyondIntAreOneDay) {
+    for (const char* setting : {"4294967301", "2147483648", "99999999999", "\"99999999999\""}) {
+        SCOPED_TRACE(setting);
+        ASSERT_TRUE(Configure(std::string(R"({"di1_alarm_delay": )") + setting +
+                              R"(, "di1_clear_delay": )" + setting + "}"));
+        const int start = now_;
+        EXPECT_FALSE(RoundAt(start, 0).at(0));
+        EXPECT_FALSE(RoundAt(start + kMaxDelaySeconds - 1, 0).at(0));
+        EXPECT_TRUE(RoundAt(start + kMaxDelaySeconds, 0).at(0));
+        EXPECT_TRUE(RoundAt(start + kMaxDelaySeconds + 1, 1).at(0));
+        EXPECT_TRUE(RoundAt(start + 2 * kMaxDelaySeconds, 1).at(0));
+        EXPECT_FALSE(RoundAt(start + 2 * kMaxDelaySeconds + 1, 1).at(0));
+    }
+    EXPECT_EQ(delay_lines_.size(), 8u);
+    EXPECT_EQ(delay_lines_.front(),
+              "QZ_AC_PDU alarm delay di1: raised after 86400 s (delay 86400 s)");
+}
 
 // Delays of 0 given in every way leave every host call, every argument and
 // every line as a device without the keys makes them, over rounds in which
