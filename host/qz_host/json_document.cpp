@@ -40,7 +40,7 @@ std::string ReadDocumentText(const std::string& path) {
 
 // Line and column (both from 1) of a byte offset; a column counts
 // characters, not the bytes of their UTF-8 encoding.
-std::string Location(const std::string& path, const std::string& text, std::size_t offset) {
+std::pair<unsigned, unsigned> LineAndColumn(const std::string& text, std::size_t offset) {
     unsigned line = 1;
     unsigned column = 1;
     for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
@@ -52,6 +52,11 @@ std::string Location(const std::string& path, const std::string& text, std::size
             ++column;
         }
     }
+    return {line, column};
+}
+
+std::string Location(const std::string& path, const std::string& text, std::size_t offset) {
+    const auto [line, column] = LineAndColumn(text, offset);
     return (path == "-" ? "standard input" : path) + ":" + std::to_string(line) + ":" +
            std::to_string(column);
 }
@@ -237,8 +242,9 @@ std::vector<JsonDuplicateKey> FindJsonDuplicateKeys(const std::string& path) {
                 object.step = name;
                 const auto [first, inserted] = object.names.emplace(name, start);
                 if (!inserted) {
-                    found.push_back({path_to_here(), name, Location(path, text, start),
-                                     Location(path, text, first->second)});
+                    const auto [line, column] = LineAndColumn(text, first->second);
+                    found.push_back(
+                        {path_to_here(), name, Location(path, text, start), line, column});
                 }
             } else {
                 value_starts();

@@ -21,8 +21,9 @@ struct JsonDuplicateKey {
     // to the object, outermost first.
     std::vector<std::string> path;
     std::string key;
-    std::string location;        // "FILE:LINE:COLUMN" of the repeated name
-    std::string first_location;  // and of its first appearance
+    std::string location;  // "FILE:LINE:COLUMN" of the repeated name
+    unsigned first_line;   // and where it first appears
+    unsigned first_column;
 };
 
 // The repeated member names of a document that ReadJsonDocument read, in the
