@@ -193,14 +193,19 @@ void CheckBands(const BandTables& bands, bool inert, const std::string& type,
                         std::get<kBandAlarmId>(entry) + ", threshold " + Number(threshold) +
                         ", recovery " + Number(recovery) + ", level " +
                         std::to_string(std::get<kBandLevel>(entry)));
-            if (upper && recovery > threshold) {
-                report.Warning(std::string("upper band ") + band + " of " + signal + ": recovery " +
-                               Number(recovery) + " lies above threshold " + Number(threshold) +
-                               "; a value between them alternates the alarm");
-            } else if (!upper && recovery < threshold) {
-                report.Warning(std::string("lower band ") + band + " of " + signal + ": recovery " +
-                               Number(recovery) + " lies below threshold " + Number(threshold) +
-                               "; a value between them alternates the alarm");
+            // A recovery value on the alarm side of the threshold, or on it,
+            // leaves a value that raises the alarm in one round and clears it
+            // in the next.
+            const std::string side = upper ? "upper" : "lower";
+            const std::string where =
+                side + " band " + band + " of " + signal + ": recovery " + Number(recovery);
+            if (recovery == threshold) {
+                report.Warning(where +
+                               " equals its threshold; a value at it raises and clears the "
+                               "alarm in turn, every round");
+            } else if (upper ? recovery > threshold : recovery < threshold) {
+                report.Warning(where + " lies " + (upper ? "above" : "below") + " threshold " +
+                               Number(threshold) + "; a value between them alternates the alarm");
             }
             if (inert) {
                 report.Warning(std::string("band ") + band + " of " + signal +

@@ -138,6 +138,17 @@ TEST_F(QzHostCheck, FlawsGiveWarnings) {
           "warning: band up of volts is never evaluated",
           "warning: band low of volts is never evaluated"},
          4},
+        {"recovery_on_the_threshold",  // the lower band is sound
+         nullptr,
+         nullptr,
+         Devices(mode5, R"({"a": {"ID": "0100", "SignalName": "volts",
+             "Up2Value": 250, "Up2ReconverValue": "250", "Up2AlarmLevel": 1,
+             "Low2Value": 180, "Low2ReconverValue": 190, "Low2AlarmLevel": 2}})"),
+         {"warning: upper band up2 of volts: recovery 250 equals its threshold; a value at it "
+          "raises and clears the alarm in turn, every round",
+          "warning: band up2 of volts is never evaluated",
+          "warning: band low2 of volts is never evaluated"},
+         3},
         {"input_mode_never_set",
          nullptr,
          nullptr,
