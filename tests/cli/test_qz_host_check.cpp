@@ -533,6 +533,63 @@ TEST_F(QzHostCheck, YamlKeysOfDifferentSectionsAreNoDuplicates) {
     EXPECT_NE(report.find("  threshold file: ./ini/mobile/17.yaml\n"), std::string::npos) << report;
 }
 
+// Member names compared as the JSON reader compares them: after their
+// escapes, and only within one object; a name in a text or a comment is none.
+TEST_F(QzHostCheck, JsonDuplicatesAreTheNamesTheReaderSees) {
+    struct Case {
+        const char* name;
+        std::string devices;
+        std::vector<std::string> repeats;  // "<data id>: <warning text after the location>"
+    };
+    const std::string levels = std::string(", ") + kAllModesSet;
+    const Case cases[] = {
+        {"escaped_name",
+         Devices(R"("di1_mode": 0, "di\u0031_mode": 1, "di2_mode": 0, "di3_mode": 0)"),
+         {"17: key \"di1_mode\" appears again in \"settings\"/\"appSetting\" (first at line 1, "
+          "column 45): the last one is read"}},
+        {"names_in_texts_and_comments",
+         Devices(R"("b_mode": 1, /* "b_mode": 2, */ "di1": 1)" + levels,
+                 R"({"a": {"SignalName": "x\": {\"ID\": 1, \"ID", "ID": "2"}})"),
+         {}},
+        {"same_names_in_other_objects",
+         R"([{"dataId": 17, "settings": {"appSetting": {"di1_mode": 0, "di2_mode": 0,
+             "di3_mode": 0}}},
+            {"dataId": 18, "dataId": 19, "settings": {"appSetting": {"di1_mode": 0,
+             "di2_mode": 0, "di3_mode": 0}}}])",
+         {"19: key \"dataId\" appears again in the device (first at line 3, column 14): the "
+          "last one is read"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostRun run = Check(c.devices);
+        std::vector<std::string> repeats;
+        std::string device;
+        for (const std::string& line : run.lines) {
+            if (line.compare(0, 7, "device ") == 0) device = line.substr(7);
+            const std::size_t at = line.find(": key \"");
+            if (line.compare(0, 11, "  warning: ") == 0 && at != std::string::npos) {
+                repeats.push_back(device + line.substr(at));
+            }
+        }
+        EXPECT_EQ(repeats, c.repeats) << Output(run) << run.errors;
+    }
+}
+
+// The README quotes a warning as check prints it.
+TEST_F(QzHostCheck, ReadmeQuotesTheUnknownKeyWarning) {
+    const HostRun run = Check(LevelsSet(R"("di1_alarm_dealy": 5)"));
+    std::string warning;
+    for (const std::string& line : run.lines) {
+        const std::size_t at = line.find("unknown key ");
+        if (at != std::string::npos) warning = line.substr(at);
+    }
+    ASSERT_FALSE(warning.empty()) << Output(run);
+    // The README's text with its line breaks as spaces.
+    std::string readme = qz::test::ReadFileBytes(QZ_EXAMPLE_DIR "/../../README.md");
+    for (char& c : readme) c = c == '\n' ? ' ' : c;
+    EXPECT_NE(readme.find("`" + warning + "`"), std::string::npos) << warning;
+}
+
 TEST_F(QzHostCheck, BundledExamplePassesWithoutWarning) {
     const HostRun run = RunHost({"check", "--example", "--quiet-plugin"});
     EXPECT_EQ(run.exit_code, 0) << Output(run) << run.errors;
