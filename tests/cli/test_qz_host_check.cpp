@@ -283,6 +283,12 @@ const MistakeCase kMistakeCases[] = {
      1, "",
      R"(  warning: CONFIG:1:200: unknown key "UpRecoverValue" in thresholdSetting "a", not read )"
      R"((did you mean "UpReconverValue"?))"},
+    {"mode_3_entry_key_misspelt", "ini/mobile/17.yaml", "ALARM:\n  hi: \"40F4F0101001,equal\"\n",
+     Devices(std::string(R"("b_mode": 3, )") + kAllModesSet,
+             R"({"40F4F0101001": {"SignalName": "mains", "NMAlarmId": "0101"}})"),
+     1, "",
+     R"(  warning: CONFIG:1:180: unknown key "NMAlarmId" in thresholdSetting "40F4F0101001", not )"
+     R"(read (did you mean "NMAlarmID"?))"},
     {"json_key_twice", nullptr, nullptr, LevelsSet(R"("di1_mode": 1)"), 1, "",
      R"(  warning: CONFIG:1:60: key "di1_mode" appears again in "settings"/"appSetting" (first )"
      R"(at line 1, column 45): the last one is read)"},
