@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <string_view>
 
 // The longest alarm or recovery delay, one day: a longer setting is clamped
@@ -41,7 +40,9 @@ constexpr DelaySetting ReadDelaySeconds(std::string_view text) {
 // before it is raised, the recovery delay before it clears. A condition that
 // returns within its delay leaves the held state as it was, so a contact that
 // bounces or a transfer switch that blinks raises and clears nothing. With
-// both delays 0 the held state is the condition of the round.
+// both delays 0 the held state is the condition of the round. Time is
+// measured in milliseconds, so a change that lasts less than its delay never
+// passes it, at any poll period.
 class AlarmDelay {
 public:
     enum class Event : std::uint8_t {
@@ -54,10 +55,10 @@ public:
 
     // One round's outcome.
     struct Step {
-        bool active;          // the held state, for the host's check
-        Event event;          // kNone also for a change without a delay
-        std::time_t elapsed;  // seconds since the change, for an event
-        int delay;            // the delay it was measured against
+        bool active;           // the held state, for the host's check
+        Event event;           // kNone also for a change without a delay
+        std::int64_t elapsed;  // for an event, the milliseconds measured against the delay
+        int delay;             // the delay in seconds
     };
 
     // A delay in whole seconds, bounded to 0..kMaxDelaySeconds.
@@ -73,9 +74,12 @@ public:
     // Whether Update needs the time: a delay is set or a change is pending.
     bool Timed() const { return alarm_delay_ != 0 || clear_delay_ != 0 || pending_; }
 
-    // Takes the round's alarm condition and the monotonic time in seconds
-    // (any value while !Timed()).
-    Step Update(bool condition, std::time_t now);
+    // Takes the round's alarm condition and the monotonic time in
+    // milliseconds (any value while !Timed()). A change is raised or cleared
+    // in the first round at least its delay after the round that first read
+    // it; one that is gone before that is absorbed, reported with the time
+    // from its first to its last round, which stayed below the delay.
+    Step Update(bool condition, std::int64_t now);
 
     // Update while !Timed(), without the clock: the held state is the
     // round's condition and there is no event. Kept inline for the round
@@ -86,16 +90,19 @@ public:
     }
 
 private:
-    int alarm_delay_ = 0;
+    std::int64_t since_ = 0;  // the round that first read the pending change
+    int alarm_delay_ = 0;     // seconds
     int clear_delay_ = 0;
+    std::int32_t seen_ = 0;  // milliseconds from since_ to the latest round that read it
     bool held_ = false;
     bool pending_ = false;  // the condition has differed from held_ since since_
-    std::time_t since_ = 0;
 };
 
-// Seconds of CLOCK_MONOTONIC: a change of the wall clock does not move it.
-std::time_t MonotonicSeconds();
+// Milliseconds of CLOCK_MONOTONIC: a change of the wall clock does not move
+// it.
+std::int64_t MonotonicMilliseconds();
 
 // The diagnostic line of an event other than kNone, naming the input by
-// `label`.
+// `label`: the elapsed time in seconds to a tenth, cut rather than rounded,
+// so that it never reaches a delay it stayed below.
 void LogAlarmDelay(std::string_view label, const AlarmDelay::Step& step);

@@ -188,7 +188,7 @@ void QZ_AC_PDU::RunCheckThreshold() {
     const SupplyAlarmTexts& texts = SupplyAlarms();
     // The clock is read at most once a round, and only for an input with a
     // delay or a change pending; an input with neither follows its contact.
-    std::time_t now = -1;
+    std::int64_t now = -1;
     // The number is used up before the host sees it, so a check that throws
     // does not hand its number to the next round.
     for (std::size_t i = 0; i < std::size(kInputs); ++i) {
@@ -196,7 +196,7 @@ void QZ_AC_PDU::RunCheckThreshold() {
         const bool condition = this->*kInputs[i].status == 0;
         bool active;
         if (delay.Timed()) {
-            if (now < 0) now = MonotonicSeconds();
+            if (now < 0) now = MonotonicMilliseconds();
             const AlarmDelay::Step held = delay.Update(condition, now);
             if (held.event != AlarmDelay::Event::kNone) {
                 LogAlarmDelay(InputSetting(i, SettingKind::kChannel).key, held);
