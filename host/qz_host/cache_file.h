@@ -14,7 +14,7 @@ struct CacheContents {
 
 // One run's hold on a cache path. Made at start, it
 // - follows a link to its end, also a link whose target does not exist yet
-//   (the record is written to the target and the link kept); a target whose
+//   (the record is written to the target and the link kept); a file whose
 //   folder does not exist is an error naming the folder;
 // - holds an advisory lock (fcntl) on "TARGET.lock" for the run, so that a
 //   second qz-host on the same cache stops at start, naming the process that

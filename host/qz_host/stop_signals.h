@@ -9,8 +9,9 @@
 // includes that descriptor and so ends at once.
 //
 // One request can arrive more than once: timeout(1) signals its child and
-// then the child's process group, a terminal sends SIGHUP and SIGTERM. Any
-// stop signal within kRepeatWindowSeconds of the first is the same request.
+// then the child's process group, and a user may signal the process and its
+// group alike. Any stop signal within kRepeatWindowSeconds of the first is
+// the same request.
 // One that comes later ends the process at once, with the status of a
 // death by that signal.
 

@@ -1,6 +1,6 @@
 // Stops and caches that a script can rely on: a stop request delivered more
-// than once (timeout(1), a closing terminal) is one request, SIGHUP stops
-// like SIGTERM; a cache is never taken from its owner: links are kept, one
+// than once (timeout(1) signals the process and its group) is one request,
+// SIGHUP stops like SIGTERM; a cache is never taken from its owner: links are kept, one
 // run at a time holds it, its mode and owner stay, and a stamp that is not
 // a plausible time is noted.
 
