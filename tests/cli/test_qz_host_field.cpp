@@ -321,12 +321,17 @@ TEST_F(QzHostField, PluginFoundWithoutProcOrWhatWasTriedIsNamed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string script = std::string("umount -l /proc && ") + c.start;
+        // 77: /proc is still there (a root without it mounted, or where it
+        // cannot be unmounted); the case cannot be made.
+        const std::string script =
+            std::string("umount -l /proc 2>/dev/null; [ -e /proc/self/exe ] && exit 77; ") +
+            c.start;
         const std::string errors = dir_.Path() + "/errors-" + c.name;
         const std::string command = "unshare -m sh -c '" + script + "' " + executable + " 2>" +
                                     errors + " >" + dir_.Path() + "/output";
         const int status = system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "/proc could not be unmounted";
         EXPECT_EQ(WEXITSTATUS(status), c.status);
         const std::string output = ReadFileBytes(dir_.Path() + "/output");
         if (c.status == 0) {
