@@ -233,8 +233,12 @@ void DrawMarks(std::string& out, const RoundScale& scale, const std::vector<Roun
         AppendTitle(out, title);
         out += "</g>";
         if (labelled) {
-            AppendText(out, x + half + 3, middle + 4, marks[first].label,
-                       std::string(" font-size=\"11\" fill=\"") + colour + '"');
+            // Left of its mark where the words would leave the plot.
+            const bool left =
+                x + half + 3 + LabelWidth(marks[first].label) > scale.left + scale.width;
+            AppendText(out, left ? x - half - 3 : x + half + 3, middle + 4, marks[first].label,
+                       std::string(" font-size=\"11\" fill=\"") + colour + '"' +
+                           (left ? " text-anchor=\"end\"" : ""));
         }
         first = next;
     }

@@ -104,15 +104,14 @@ private:
         } else if (!timeline_.failure) {
             text += "; stopped: " + timeline_.stop_reason;
         }
-        if (timeline_.failure) {
-            text += "; failed in round " + std::to_string(timeline_.failure->round) + ": " +
-                    timeline_.failure->text;
-        }
+        if (timeline_.failure)
+            text += "; failed in round " + std::to_string(timeline_.failure->round);
         return text;
     }
 
     std::string ReadingNote() const {
         std::string text;
+        if (timeline_.failure) text = timeline_.failure->text + ". ";
         if (scale_.bins.size > 1) {
             text = "Each column holds " + std::to_string(scale_.bins.size) +
                    " rounds; a change inside one shows as its range. ";
@@ -291,8 +290,9 @@ private:
         Line(kPlotLeft, bottom, kPlotLeft + kPlotWidth, bottom, "#999999");
         const char* label = " text-anchor=\"middle\" fill=\"#333333\" font-size=\"11\"";
         const char* title = " text-anchor=\"end\" fill=\"#777777\"";
-        Text(kPlotLeft - 8, bottom + 15, "round", title);
-        Text(kPlotLeft - 8, bottom + 30, "time", title);
+        // Left of the first label, which may reach past the plot's edge.
+        Text(kPlotLeft - 34, bottom + 15, "round", title);
+        Text(kPlotLeft - 34, bottom + 30, "time", title);
         for (const unsigned round : LabelledRounds()) {
             Text(LabelX(round), bottom + 15, std::to_string(round), label);
             const std::string& time = timeline_.times[round];
