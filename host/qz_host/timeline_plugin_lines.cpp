@@ -3,7 +3,7 @@
 #include <climits>
 #include <iterator>
 
-#include "drivers/qz_ac_pdu/qz_ac_pdu_facts.h"
+#include "drivers/qz_ac_pdu/qz_ac_pdu_settings.h"
 #include "host/qz_host/timeline_model.h"
 
 namespace {
@@ -17,7 +17,7 @@ constexpr std::string_view kDelayKinds[] = {"raised", "cleared", "alarm absorbed
 // The input whose channel key ("di1") `label` is.
 std::optional<std::size_t> InputOfLabel(std::string_view label) {
     for (std::size_t i = 0; i < std::size(kInputFacts); ++i) {
-        if (label == kInputFacts[i].channel_key) return i;
+        if (label == InputSetting(i, SettingKind::kChannel).key) return i;
     }
     return std::nullopt;
 }

@@ -3,10 +3,7 @@
 #include <iterator>
 #include <optional>
 
-#include "drivers/qz_ac_pdu/alarm_delay.h"
-#include "drivers/qz_ac_pdu/qz_ac_pdu_facts.h"
-#include "unidata/operator_mode.h"
-#include "unidata/settings_text.h"
+#include "drivers/qz_ac_pdu/qz_ac_pdu_settings.h"
 
 static_assert(std::size(kInputFacts) == kTimelineInputs, "one track per input of the driver");
 
@@ -14,18 +11,21 @@ DeviceSettingsFacts ReadDeviceSettings(const Json::Value& settings) {
     DeviceSettingsFacts facts;
     try {
         facts.operator_mode = ReadOperatorMode(settings).value_or(kInitialOperatorMode);
-        const Json::Value* app = FindMember(settings, "appSetting");
+        const Json::Value* app = FindMember(settings, kAppSettingKey);
         const bool read = app != nullptr && app->isObject();
+        // As the device takes the key of this input and kind.
+        const auto taken = [&](std::size_t input, SettingKind kind) {
+            const SettingFacts& setting = InputSetting(input, kind);
+            const std::optional<std::string> text =
+                read ? MemberText(*app, setting.key, kAppSettingKey) : std::nullopt;
+            return static_cast<int>(text ? ReadSetting(setting, *text) : setting.default_value);
+        };
         for (std::size_t i = 0; i < kTimelineInputs; ++i) {
-            const InputFacts& input = kInputFacts[i];
-            const auto member = [&](const char* key) {
-                return read ? MemberInt(*app, key, "appSetting") : std::nullopt;
-            };
-            InputSettings& taken = facts.inputs[i];
-            taken.channel = member(input.channel_key).value_or(input.default_channel);
-            taken.mode = member(input.mode_key).value_or(0) != 0 ? 1 : 0;
-            taken.alarm_delay = AlarmDelay::Seconds(member(input.alarm_delay_key).value_or(0));
-            taken.clear_delay = AlarmDelay::Seconds(member(input.clear_delay_key).value_or(0));
+            InputSettings& input = facts.inputs[i];
+            input.channel = taken(i, SettingKind::kChannel);
+            input.mode = taken(i, SettingKind::kLevel);
+            input.alarm_delay = taken(i, SettingKind::kAlarmDelay);
+            input.clear_delay = taken(i, SettingKind::kClearDelay);
         }
     } catch (const Json::Exception& error) {
         throw TimelineError(std::string("settings that the device cannot take: ") + error.what());
