@@ -365,4 +365,19 @@ TEST_F(Timeline, ReadsStandardInputAndWritesStandardOutput) {
               (std::vector<DrawnBar>{{"17", "input 1", "40F4F0101001", "1", "end"}}));
 }
 
+// A run that fails still leaves its picture, which shows where it failed;
+// the run's own error stays the one line on standard error.
+TEST_F(Timeline, AFailedRunLeavesItsTimeline) {
+    const std::string config = File("devices.json", qz::test::kDevice17Config);
+    const std::string svg = Path("failed.svg");
+    const HostRun run = RunHost({config, "--quiet-plugin", "--period", "0", "--rounds", "3",
+                                 "--fault", "SaveDeviceHistory:1", "--timeline", svg});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.errors,
+              "qz-host: device 17: round 2 failed: injected fault in SaveDeviceHistory\n");
+    const auto drawn = ReadSvg(svg);
+    EXPECT_EQ(MarkRounds(*drawn, "run-failed"), std::vector<std::string>{"2"});
+    EXPECT_TRUE(Contains(drawn->AllText(), "failed in round 2")) << drawn->AllText();
+}
+
 }  // namespace
