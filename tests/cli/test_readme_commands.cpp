@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -123,7 +124,7 @@ protected:
     std::string section_ = ReadmeSection();
 
     // Writes the files that the section shows, puts a `qz-host` that runs
-    // the built one first on the path, and links the examples in.
+    // the built one first on the path, and copies the examples in.
     void SetUpFolder() {
         const std::vector<Block> json = Blocks(section_, "json");
         ASSERT_FALSE(json.empty());
@@ -140,7 +141,9 @@ protected:
         for (const std::string& word : qz::test::HostCommand()) wrapper += " '" + word + "'";
         dir_.Write("bin/qz-host", wrapper + " \"$@\"\n");
         ASSERT_EQ(chmod((dir_.Path() + "/bin/qz-host").c_str(), 0755), 0);
-        ASSERT_EQ(symlink(QZ_SOURCE_DIR "/examples", (dir_.Path() + "/examples").c_str()), 0);
+        // A copy, as commands may write beside the example's files.
+        std::filesystem::copy(QZ_SOURCE_DIR "/examples", dir_.Path() + "/examples",
+                              std::filesystem::copy_options::recursive);
     }
 };
 
