@@ -144,9 +144,11 @@ void HoldClosedStandardDescriptors() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Before anything else, so that no signal finds qz-host unprepared.
-    InstallStopSignals();
+    // First, so that not even the stop signals' pipe takes a standard
+    // descriptor; then at once the signals, so that none finds qz-host
+    // unprepared.
     HoldClosedStandardDescriptors();
+    InstallStopSignals();
     SetStartedAs(argc > 0 ? argv[0] : "");
     Options options;
     try {
