@@ -298,9 +298,23 @@ TEST_F(QzHostField, OutputThatCannotBeWrittenEndsTheRun) {
     }
 }
 
+// The sanitizers' run-time reads /proc itself and cannot run without it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Without /proc, the default plug-in is found from the path qz-host was
 // started by; started by a bare name, the message says what was tried.
 TEST_F(QzHostField, PluginFoundWithoutProcOrWhatWasTriedIsNamed) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers need /proc";
     if (geteuid() != 0 || std::string(QZ_HOST_LAUNCHER).size() != 0 ||
         system("unshare -m true 2>/dev/null") != 0) {
         GTEST_SKIP() << "needs root, a native build and unshare(1) for a mount namespace";
