@@ -72,7 +72,7 @@ case $case_ in
             echo "the commands accept the changed type of $member" >&2
             exit 1
         fi
-        if ! grep -qE "^ +type of '[^']* $member' changed:\$" <<<"$output"; then
+        if ! grep -qE "^ +type of '[^']*[ :]$member' changed:\$" <<<"$output"; then
             echo "the report does not name $member" >&2
             exit 1
         fi

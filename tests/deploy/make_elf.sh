@@ -47,7 +47,8 @@ make_elf() {
         [ -n "${need_versions[$name]+set}" ] || need_files+=("$name")
         need_versions[$name]+="${pair#*:} "
     done
-    local -a define_list=($defines)
+    local -a define_list
+    read -r -a define_list <<<"$defines"
 
     local phnum=2
     [ "$fp_abi" = - ] || phnum=3
@@ -66,7 +67,7 @@ make_elf() {
 
     elf_bytes='\x7fELF'
     elf_put $((elf_class == 64 ? 2 : 1)) 1
-    elf_put $([ "$elf_order" = msb ] && echo 2 || echo 1) 1
+    if [ "$elf_order" = msb ]; then elf_put 2 1; else elf_put 1 1; fi
     elf_put 1 1
     elf_put 0 9
     elf_put 3 2              # ET_DYN
@@ -116,7 +117,8 @@ make_elf() {
     local index=2 i count j version
     for ((i = 0; i < ${#need_files[@]}; i++)); do
         name=${need_files[i]}
-        local -a versions=(${need_versions[$name]})
+        local -a versions
+        read -r -a versions <<<"${need_versions[$name]}"
         count=${#versions[@]}
         elf_put 1 2; elf_put "$count" 2; elf_put "${at[$name]}" 4; elf_put 16 4
         elf_put $((i + 1 < ${#need_files[@]} ? 16 + 16 * count : 0)) 4
