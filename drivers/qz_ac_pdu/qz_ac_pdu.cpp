@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -89,9 +90,9 @@ const SupplyAlarmTexts& SupplyAlarms() {
 // contact that is closed while its supply is present).
 QZ_AC_PDU::QZ_AC_PDU()
     : check_seq_(1),
-      di1_(kInputFacts[0].default_channel),
-      di2_(kInputFacts[1].default_channel),
-      di3_(kInputFacts[2].default_channel),
+      di1_(static_cast<int>(InputSetting(0, SettingKind::kChannel).default_value)),
+      di2_(static_cast<int>(InputSetting(1, SettingKind::kChannel).default_value)),
+      di3_(static_cast<int>(InputSetting(2, SettingKind::kChannel).default_value)),
       di1_value_(1),
       di2_value_(1),
       di3_value_(1),
@@ -102,21 +103,29 @@ QZ_AC_PDU::QZ_AC_PDU()
 }
 
 bool QZ_AC_PDU::InitSetting(const Json::Value& settings) {
-    const Json::Value* app = FindMember(settings, "appSetting");
+    const Json::Value* app = FindMember(settings, kAppSettingKey);
     if (app != nullptr && app->isObject()) {
-        for (std::size_t i = 0; i < std::size(kInputs); ++i) {
-            const Input& input = kInputs[i];
-            if (auto channel = MemberInt(*app, input.facts.channel_key, "appSetting")) {
-                this->*input.channel = *channel;
-            }
-            if (auto mode = MemberInt(*app, input.facts.mode_key, "appSetting")) {
-                this->*input.mode = *mode != 0 ? 1 : 0;
-            }
-            if (auto delay = MemberText(*app, input.facts.alarm_delay_key, "appSetting")) {
-                alarm_delays_[i].SetAlarmDelay(ReadDelaySeconds(*delay).seconds);
-            }
-            if (auto delay = MemberText(*app, input.facts.clear_delay_key, "appSetting")) {
-                alarm_delays_[i].SetClearDelay(ReadDelaySeconds(*delay).seconds);
+        for (const SettingFacts& setting : kSettings) {
+            if (setting.input == kDeviceSetting) continue;  // the engine reads it
+            const std::optional<std::string> text = MemberText(*app, setting.key, kAppSettingKey);
+            if (!text) continue;
+            const long long value = ReadSetting(setting, *text);
+            const auto input = static_cast<std::size_t>(setting.input);
+            switch (setting.kind) {
+                case SettingKind::kChannel:
+                    this->*kInputs[input].channel = static_cast<int>(value);
+                    break;
+                case SettingKind::kLevel:
+                    this->*kInputs[input].mode = static_cast<std::uint8_t>(value);
+                    break;
+                case SettingKind::kAlarmDelay:
+                    alarm_delays_[input].SetAlarmDelay(static_cast<int>(value));
+                    break;
+                case SettingKind::kClearDelay:
+                    alarm_delays_[input].SetClearDelay(static_cast<int>(value));
+                    break;
+                case SettingKind::kOperatorMode:
+                    break;
             }
         }
     }
@@ -190,7 +199,7 @@ void QZ_AC_PDU::RunCheckThreshold() {
             if (now < 0) now = MonotonicMilliseconds();
             const AlarmDelay::Step held = delay.Update(condition, now);
             if (held.event != AlarmDelay::Event::kNone) {
-                LogAlarmDelay(kInputs[i].facts.channel_key, held);
+                LogAlarmDelay(InputSetting(i, SettingKind::kChannel).key, held);
             }
             active = held.active;
         } else {
