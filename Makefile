@@ -72,9 +72,12 @@ test-sdk: mipsel-sysroot
 oldsdk-root: deps
 	bash scripts/make-oldsdk-root.sh
 
+# The root has no git: the build takes the checkout's version from a file
+# (scripts/oldsdk-run.sh writes it), and names the same commit.
 test-oldsdk: oldsdk-root
 	bash scripts/oldsdk-run.sh sh -c 'cmake --preset oldsdk && \
 		cmake --build --preset oldsdk -j $(JOBS) && ctest --preset oldsdk -j $(JOBS)'
+	bash tests/package/oldsdk_names_this_commit.sh
 
 # The .deb and .tar.gz of the optimised native and mipsel builds, gathered
 # in $(PACKAGES).
