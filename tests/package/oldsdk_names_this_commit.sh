@@ -21,7 +21,9 @@ grep -q ": version $version, build $build_id\$" <<<"$said" \
 
 for native in build/default/host/qz-host build/release/host/qz-host; do
     [[ -x $native ]] || continue
-    native_first=$("$native" --version | head -n1)
+    # Read whole: qz-host fails when its output is cut off.
+    native_said=$("$native" --version)
+    native_first=$(head -n1 <<<"$native_said")
     [[ $native_first == "$first" ]] || fail "$native says '$native_first', the oldsdk build '$first'"
     echo "oldsdk_names_this_commit: $native says the same"
 done
