@@ -91,7 +91,8 @@ TEST_F(PollRound, EveryRoundStampsTheRecordWithItsOwnTime) {
         Round();
         const auto published = device_.Calls("SendSP");
         ASSERT_EQ(published.size(), 1u);
-        EXPECT_EQ(published[0].bytes, RecordOf(kDataId, 1, 1, 1, StampOf(std::time(nullptr))))
+        EXPECT_EQ(published[0].bytes,
+                  RecordOf(kDataId, 1, 1, 1, StampOf(std::time(nullptr))))
             << "after " << step << " s";
     }
 }
