@@ -2,7 +2,7 @@
 # missing first (as root, from Debian's archive).
 PACKAGES ?= build/packages
 
-.PHONY: package demo test test-release test-mipsel test-asan test-tsan test-clang test-oldsdk test-sdk mipsel-sysroot oldsdk-root fuzz-ci bench deps deps-mipsel clean
+.PHONY: package demo test test-release test-mipsel test-asan test-tsan test-clang test-oldsdk test-oldsdk-mipsel test-sdk mipsel-sysroot oldsdk-root oldsdk-mipsel-sdk fuzz-ci bench deps deps-mipsel clean
 
 JOBS ?= $(shell nproc)
 
@@ -71,6 +71,31 @@ oldsdk-root: deps
 test-oldsdk: oldsdk-root
 	bash scripts/oldsdk-run.sh sh -c 'cmake --preset oldsdk && \
 		cmake --build --preset oldsdk -j $(JOBS) && ctest --preset oldsdk -j $(JOBS)'
+
+# The mipsel suite built with a previous-generation SDK (GCC 10, glibc 2.31,
+# made once under build/ from Debian 11's cross packages), through the sdk
+# preset in a folder of its own, and run under qemu on the SDK's sysroot.
+# The plug-in must fit that sysroot, and the Debian 12 mipsel one must not,
+# for its symbol versions alone.
+OLDSDK_MIPSEL ?= $(CURDIR)/build/oldsdk-mipsel-sdk
+OLDSDK_MIPSEL_BUILD ?= build/oldsdk-mipsel
+oldsdk-mipsel-sdk: deps-mipsel
+	bash scripts/make-oldsdk-mipsel.sh $(OLDSDK_MIPSEL)
+
+test-oldsdk-mipsel: oldsdk-mipsel-sdk
+	QZ_SDK_COMPILER=$(OLDSDK_MIPSEL)/bin/mipsel-linux-gnu- QZ_SDK_SYSROOT=$(OLDSDK_MIPSEL)/sysroot \
+		cmake --preset sdk -B $(OLDSDK_MIPSEL_BUILD)
+	cmake --build $(OLDSDK_MIPSEL_BUILD) -j $(JOBS)
+	ctest --test-dir $(OLDSDK_MIPSEL_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+	scripts/check-target-root $(OLDSDK_MIPSEL)/sysroot $(OLDSDK_MIPSEL_BUILD)/plugin/qz_ac_pdu.so
+	cmake --preset mipsel >/dev/null
+	cmake --build --preset mipsel -j $(JOBS) --target qz_ac_pdu
+	@verdict=$(OLDSDK_MIPSEL_BUILD)/debian12-plugin-fit.txt; \
+	scripts/check-target-root $(OLDSDK_MIPSEL)/sysroot build/mipsel/plugin/qz_ac_pdu.so >$$verdict; \
+	status=$$?; cat $$verdict; \
+	if [ $$status -ne 1 ] || ! grep -q . $$verdict || grep -v '^missing version GLIBC' $$verdict; then \
+		echo "expected the Debian 12 plug-in refused for missing GLIBC/GLIBCXX versions alone" >&2; exit 1; \
+	fi
 
 # The .deb and .tar.gz of the optimised native and mipsel builds, gathered
 # in $(PACKAGES).
