@@ -75,27 +75,22 @@ test-oldsdk: oldsdk-root
 # The mipsel suite built with a previous-generation SDK (GCC 10, glibc 2.31,
 # made once under build/ from Debian 11's cross packages), through the sdk
 # preset in a folder of its own, and run under qemu on the SDK's sysroot.
-# The plug-in must fit that sysroot, and the Debian 12 mipsel one must not,
-# for its symbol versions alone.
+# Then the plug-in must fit that generation's libraries, and the Debian 12
+# mipsel one must not (scripts/check-oldsdk-mipsel-fit.sh).
 OLDSDK_MIPSEL ?= $(CURDIR)/build/oldsdk-mipsel-sdk
 OLDSDK_MIPSEL_BUILD ?= build/oldsdk-mipsel
 oldsdk-mipsel-sdk: deps-mipsel
 	bash scripts/make-oldsdk-mipsel.sh $(OLDSDK_MIPSEL)
 
-test-oldsdk-mipsel: oldsdk-mipsel-sdk
+test-oldsdk-mipsel: oldsdk-mipsel-sdk oldsdk-root
 	QZ_SDK_COMPILER=$(OLDSDK_MIPSEL)/bin/mipsel-linux-gnu- QZ_SDK_SYSROOT=$(OLDSDK_MIPSEL)/sysroot \
 		cmake --preset sdk -B $(OLDSDK_MIPSEL_BUILD)
 	cmake --build $(OLDSDK_MIPSEL_BUILD) -j $(JOBS)
 	ctest --test-dir $(OLDSDK_MIPSEL_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
-	scripts/check-target-root $(OLDSDK_MIPSEL)/sysroot $(OLDSDK_MIPSEL_BUILD)/plugin/qz_ac_pdu.so
 	cmake --preset mipsel >/dev/null
 	cmake --build --preset mipsel -j $(JOBS) --target qz_ac_pdu
-	@verdict=$(OLDSDK_MIPSEL_BUILD)/debian12-plugin-fit.txt; \
-	scripts/check-target-root $(OLDSDK_MIPSEL)/sysroot build/mipsel/plugin/qz_ac_pdu.so >$$verdict; \
-	status=$$?; cat $$verdict; \
-	if [ $$status -ne 1 ] || ! grep -q . $$verdict || grep -v '^missing version GLIBC' $$verdict; then \
-		echo "expected the Debian 12 plug-in refused for missing GLIBC/GLIBCXX versions alone" >&2; exit 1; \
-	fi
+	bash scripts/check-oldsdk-mipsel-fit.sh $(OLDSDK_MIPSEL) $(OLDSDK_MIPSEL_BUILD)/plugin/qz_ac_pdu.so \
+		build/mipsel/plugin/qz_ac_pdu.so build/oldsdk-root
 
 # The .deb and .tar.gz of the optimised native and mipsel builds, gathered
 # in $(PACKAGES).

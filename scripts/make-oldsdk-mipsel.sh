@@ -15,8 +15,9 @@
 # the root's libraries they run on (found through their RPATH), so the SDK
 # runs on the build machine by itself, from wherever it lies. jsoncpp,
 # yaml-cpp and GoogleTest are built from the source archives of the Debian
-# archive with that compiler and the project's own toolchain file; Boost's
-# headers are the root's (Debian 11's libboost1.74-dev).
+# archive (yaml-cpp with the patches in scripts/oldsdk-mipsel/) with that
+# compiler and the project's own toolchain file; Boost's headers are the
+# root's (Debian 11's libboost1.74-dev).
 #
 # Before it is kept, the SDK's compiler builds and links a probe that uses
 # all the libraries: every header, library and start file it reads must lie
@@ -173,7 +174,12 @@ for entry in "${sources[@]}"; do
         "$mirror/pool/$path" "$work/src/${path##*/}" "SHA256:$sum" >/dev/null
     tar xzf "$work/src/${path##*/}" -C "$work/src"
 done
-patch -s -d "$work/src/yaml-cpp-yaml-cpp-0.6.3" -p1 <scripts/oldsdk-mipsel/yaml-cpp-0.6.3-nesting-limit.patch
+# Debian 11's yaml-cpp carries a nesting limit and keeps 0.6.2's binary
+# interface where the plug-in's inline calls meet it; the patches give the
+# release the same (each says what it changes).
+for fix in scripts/oldsdk-mipsel/yaml-cpp-0.6.3-*.patch; do
+    patch -s -d "$work/src/yaml-cpp-yaml-cpp-0.6.3" -p1 <"$fix"
+done
 
 export QZ_SDK_COMPILER="$partial/bin/$triple-" QZ_SDK_SYSROOT="$sysroot" QZ_SDK_TRIPLE="$triple"
 cross_build() {  # cross_build NAME SOURCE-FOLDER CMAKE-OPTION...
