@@ -80,23 +80,27 @@ test-oldsdk: oldsdk-root
 	bash tests/package/oldsdk_names_this_commit.sh
 
 # The mipsel suite built with a previous-generation SDK (GCC 10, glibc 2.31,
-# made once under build/ from Debian 11's cross packages), through the sdk
-# preset in a folder of its own, and run under qemu on the SDK's sysroot.
-# Then the plug-in must fit that generation's libraries, and the Debian 12
-# mipsel one must not (scripts/check-oldsdk-mipsel-fit.sh).
+# made once under build/ from Debian 11's cross packages) through the sdk
+# preset, in build/sdk-debian11, and run on the SDK's sysroot alone. Then the
+# plug-in must fit that generation's libraries, and the Debian 12 mipsel one
+# must not (scripts/check-oldsdk-mipsel-fit.sh).
 OLDSDK_MIPSEL ?= $(CURDIR)/build/oldsdk-mipsel-sdk
-OLDSDK_MIPSEL_BUILD ?= build/oldsdk-mipsel
+OLDSDK_MIPSEL_ENV = QZ_SDK_NAME=debian11 QZ_SDK_SYSROOT=$(OLDSDK_MIPSEL)/sysroot \
+	QZ_SDK_COMPILER=$(OLDSDK_MIPSEL)/bin/mipsel-linux-gnu-
+# dpkg knows none of the SDK's libraries, so the package's dependencies are
+# named: those of its programs' needs (target-needs), as Debian calls them.
+OLDSDK_MIPSEL_DEPENDS = libc6 (>= 2.17), libgcc-s1 (>= 3.0), libstdc++6 (>= 9), \
+	libjsoncpp25 (>= 1.9.5), libyaml-cpp0.6 (>= 0.6.3)
 oldsdk-mipsel-sdk: deps-mipsel
 	bash scripts/make-oldsdk-mipsel.sh $(OLDSDK_MIPSEL)
 
 test-oldsdk-mipsel: oldsdk-mipsel-sdk oldsdk-root
-	QZ_SDK_COMPILER=$(OLDSDK_MIPSEL)/bin/mipsel-linux-gnu- QZ_SDK_SYSROOT=$(OLDSDK_MIPSEL)/sysroot \
-		cmake --preset sdk -B $(OLDSDK_MIPSEL_BUILD)
-	cmake --build $(OLDSDK_MIPSEL_BUILD) -j $(JOBS)
-	ctest --test-dir $(OLDSDK_MIPSEL_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+	$(OLDSDK_MIPSEL_ENV) cmake --preset sdk "-DQZ_DEB_DEPENDS=$(OLDSDK_MIPSEL_DEPENDS)"
+	$(OLDSDK_MIPSEL_ENV) cmake --build --preset sdk -j $(JOBS)
+	$(OLDSDK_MIPSEL_ENV) ctest --preset sdk -j $(JOBS)
 	cmake --preset mipsel >/dev/null
 	cmake --build --preset mipsel -j $(JOBS) --target qz_ac_pdu
-	bash scripts/check-oldsdk-mipsel-fit.sh $(OLDSDK_MIPSEL) $(OLDSDK_MIPSEL_BUILD)/plugin/qz_ac_pdu.so \
+	bash scripts/check-oldsdk-mipsel-fit.sh $(OLDSDK_MIPSEL) build/sdk-debian11/plugin/qz_ac_pdu.so \
 		build/mipsel/plugin/qz_ac_pdu.so build/oldsdk-root
 
 # The .deb and .tar.gz of the optimised native and mipsel builds, gathered
