@@ -92,7 +92,7 @@ OLDSDK_MIPSEL_ENV = QZ_SDK_NAME=debian11 QZ_SDK_SYSROOT=$(OLDSDK_MIPSEL)/sysroot
 OLDSDK_MIPSEL_DEPENDS = libc6 (>= 2.17), libgcc-s1 (>= 3.0), libstdc++6 (>= 9), \
 	libjsoncpp25 (>= 1.9.5), libyaml-cpp0.6 (>= 0.6.3)
 oldsdk-mipsel-sdk: deps-mipsel
-	bash scripts/make-oldsdk-mipsel.sh $(OLDSDK_MIPSEL)
+	JOBS=$(JOBS) bash scripts/make-oldsdk-mipsel.sh $(OLDSDK_MIPSEL)
 
 test-oldsdk-mipsel: oldsdk-mipsel-sdk oldsdk-root
 	$(OLDSDK_MIPSEL_ENV) cmake --preset sdk "-DQZ_DEB_DEPENDS=$(OLDSDK_MIPSEL_DEPENDS)"
