@@ -2,7 +2,7 @@
 # missing first (as root, from Debian's archive).
 PACKAGES ?= build/packages
 
-.PHONY: package demo test test-release test-mipsel test-asan test-tsan test-clang test-oldsdk test-oldsdk-mipsel test-sdk mipsel-sysroot oldsdk-root oldsdk-mipsel-sdk fuzz-ci bench deps deps-mipsel clean
+.PHONY: docs/images/transfer_switch.svg package demo test test-release test-mipsel test-asan test-tsan test-clang test-oldsdk test-oldsdk-mipsel test-sdk mipsel-sysroot oldsdk-root oldsdk-mipsel-sdk fuzz-ci bench deps deps-mipsel clean
 
 JOBS ?= $(shell nproc)
 
@@ -17,6 +17,16 @@ demo: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target qz-host
 	./build/release/host/qz-host
+
+# The README's timeline picture: the transfer-switch example with its
+# one-round blink, one second between rounds, drawn by qz-host from the run's
+# events and the plug-in's lines.
+docs/images/transfer_switch.svg: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target qz-host
+	cd examples/ac_pdu && $(CURDIR)/build/release/host/qz-host transfer_switch.json \
+		--scenario blink.txt --period 1 --json 2>&1 | \
+		$(CURDIR)/build/release/host/qz-host timeline --out $(CURDIR)/$@
 
 # Builds and runs the whole test suite: natively, then for the target
 # (MIPS32 little-endian) under qemu.

@@ -44,6 +44,8 @@ LogLine& LogLine::operator<<(float value) {
 
 void LogLine::Write(const char* text, std::size_t length) {
     std::cout.write(text, static_cast<std::streamsize>(length));
+    // An unformatted write leaves the field width; `<<` would have used it.
+    std::cout.width(0);
     std::cout.flush();
 }
 

@@ -20,6 +20,8 @@
 #include "host/qz_host/plugin_version.h"
 #include "host/qz_host/run_command.h"
 #include "host/qz_host/stop_signals.h"
+#include "host/qz_host/timeline_command.h"
+#include "host/qz_host/timeline_tap.h"
 #include "host/streams/cout_redirect.h"
 
 namespace {
@@ -67,6 +69,9 @@ int Main(Options& options, std::ostream& out) {
         CheckWritten(out);
         return kExitOk;
     }
+    if (options.command == Command::kTimeline) {
+        return DrawTimeline(options.events, options.timeline, out);
+    }
     if (options.example) UseBundledExample(options);
     const std::string plugin = options.plugin.empty() ? DefaultPluginPath() : options.plugin;
     if (!options.workdir.empty() && chdir(options.workdir.c_str()) != 0) {
@@ -83,7 +88,8 @@ int Main(Options& options, std::ostream& out) {
         plugin_lines = std::make_unique<PrefixingLineBuffer>(
             options.json ? std::cerr.rdbuf() : out.rdbuf(), kPluginLinePrefix);
     }
-    qz::streams::CoutRedirect redirect(plugin_lines.get());
+    TimelineTap timeline(options.timeline, plugin_lines.get());
+    qz::streams::CoutRedirect redirect(timeline.PluginLines());
 
     int status = kExitOk;
     if (options.command == Command::kCheck) {
@@ -91,7 +97,13 @@ int Main(Options& options, std::ostream& out) {
     } else {
         std::unique_ptr<EventSink> events =
             options.json ? MakeJsonLinesSink(out) : MakeHumanSink(out, options.calls);
-        status = RunDevices(options, plugin, *events);
+        try {
+            status = RunDevices(options, plugin, timeline.Events(*events));
+        } catch (...) {
+            timeline.WriteAfterFailure();
+            throw;
+        }
+        timeline.Write();
     }
     // The plug-in's lines go to standard output or standard error too.
     CheckWritten(out);

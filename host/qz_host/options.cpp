@@ -97,12 +97,42 @@ FaultArgument ParseFault(const std::string& text) {
     return fault;
 }
 
+// timeline [--out FILE.svg] [EVENTS.jsonl | -]
+Options ParseTimelineArguments(int argc, const char* const* argv) {
+    Options options;
+    options.command = Command::kTimeline;
+    for (int i = 2; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--out" || argument.rfind("--out=", 0) == 0) {
+            if (!options.timeline.empty()) Fail("timeline takes one --out");
+            if (argument == "--out" && i + 1 >= argc) Fail("--out needs a value");
+            options.timeline =
+                FileArgument("--out", argument == "--out" ? argv[++i] : argument.substr(6));
+        } else if (argument == "--help" || argument == "-h") {
+            options.command = Command::kHelp;
+            return options;
+        } else if (argument != "-" && argument.size() > 1 && argument[0] == '-') {
+            Fail("timeline takes only --out FILE.svg and the events' file, not " + argument);
+        } else if (!options.events.empty()) {
+            Fail("timeline draws one run: more than one file of events given: " + argument);
+        } else if (argument.empty()) {
+            Fail("the events' file name is empty");
+        } else {
+            options.events = argument == "-" ? argument : Absolute(argument);
+        }
+    }
+    if (options.events.empty()) options.events = "-";
+    return options;
+}
+
 }  // namespace
 
 const char* UsageText() {
     return R"(usage: qz-host [run] [OPTIONS] CONFIG     run the devices of CONFIG
        qz-host check [OPTIONS] CONFIG     initialise them and report their settings
        qz-host [OPTIONS] --example        run the bundled example (also: no arguments)
+       qz-host timeline [--out FILE.svg] [EVENTS.jsonl | -]
+                                          draw the JSON Lines of a run as an SVG timeline
        qz-host help | version             this text (-h, --help) | the version (-V, --version)
 
 CONFIG is a JSON list of devices: [{"dataId": 17, "settings": {...}, "host": {...}}];
@@ -128,12 +158,18 @@ Options:
   --calls            show every call the plug-in makes into the host
   --fault OP[:SKIP]  make the host operation OP (e.g. SaveDeviceHistory) throw,
                      after SKIP further calls of it, to see how a failure ends
+  --timeline FILE.svg  at the end of the run, draw its timeline (as `timeline` does)
   --help, -h, --version, -V
+
+timeline reads qz-host --json output ("-" or nothing: standard input); with the
+plug-in's lines among it (--json 2>&1) it also marks changes absorbed by a delay.
+It writes the SVG to --out, else to standard output.
 
 File names are relative to the directory qz-host is started in.
 Exit status: 0 done or stopped by a signal, 1 a round failed, 2 bad usage or
 configuration, 3 plug-in not loadable, 4 device initialisation failed,
-5 standard output or standard error could not be written.
+5 standard output or standard error could not be written; timeline: 2 also
+for a line of events it cannot use (FILE:LINE: why), 1 an SVG not written.
 check: 0 clean, 1 warnings, 2 errors; its report goes to standard output.
 )";
 }
@@ -151,6 +187,7 @@ Options ParseArguments(int argc, const char* const* argv) {
         options.command = subcommand == "help" ? Command::kHelp : Command::kVersion;
         return options;
     }
+    if (subcommand == "timeline") return ParseTimelineArguments(argc, argv);
     if (subcommand == "run" || subcommand == "check") {
         options.command = subcommand == "run" ? Command::kRun : Command::kCheck;
         first = 2;
@@ -223,6 +260,8 @@ Options ParseArguments(int argc, const char* const* argv) {
         } else if (argument == "--calls") {
             no_value();
             options.calls = true;
+        } else if (argument == "--timeline") {
+            options.timeline = FileArgument(argument, take_value());
         } else if (argument == "--fault") {
             options.faults.push_back(ParseFault(take_value()));
         } else if (argument == "--example") {
@@ -242,7 +281,8 @@ Options ParseArguments(int argc, const char* const* argv) {
         const bool run_only = options.period || options.rounds || !options.di.empty() ||
                               options.cache_max_age || options.di_default ||
                               !options.scenario.empty() || !options.cache.empty() || options.json ||
-                              options.step || options.calls || !options.faults.empty();
+                              options.step || options.calls || !options.faults.empty() ||
+                              !options.timeline.empty();
         if (run_only) {
             Fail("check takes only --plugin, --workdir, --quiet-plugin and --example");
         }

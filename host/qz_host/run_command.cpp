@@ -265,6 +265,7 @@ int RunUntilStopped(const Options& options, const std::string& plugin_path, Even
         Json::Value event = state.Event("init", devices.back().device.get());
         event["deviceType"] = devices.back().device->DeviceType();
         event["result"] = devices.back().init_setting_result;
+        event["settings"] = config.settings;
         events.Emit(event);
     }
     // Devices whose cache is no file to keep a record in run without one.
