@@ -164,6 +164,8 @@ for link in "$partial/$gcc_dir"/*.so; do
     [[ $target == */$triple/lib/* ]] || continue
     ln -sfn "$(realpath -m --relative-to="$partial/$gcc_dir" "$sysroot/$libdir/${target##*/}")" "$link"
 done
+# Links to what the root has and the SDK does not (libcc1, gdb's plug-in).
+find "$partial/$gcc_dir" -xtype l -delete
 cp -a "$root/usr/include/boost" "$sysroot/usr/include/"
 # Without a cache of its own, the target's loader would read the build
 # machine's /etc/ld.so.cache; an empty one makes it search its folders.
