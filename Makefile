@@ -2,7 +2,7 @@
 # missing first (as root, from Debian's archive).
 PACKAGES ?= build/packages
 
-.PHONY: docs/images/transfer_switch.svg package demo test test-release test-mipsel test-asan test-tsan test-clang test-oldsdk test-oldsdk-mipsel test-sdk mipsel-sysroot oldsdk-root oldsdk-mipsel-sdk fuzz-ci bench deps deps-mipsel clean
+.PHONY: docs/images/transfer_switch.svg package dist demo test test-release test-mipsel test-asan test-tsan test-clang test-oldsdk test-oldsdk-mipsel test-sdk mipsel-sysroot oldsdk-root oldsdk-mipsel-sdk fuzz-ci bench deps deps-mipsel clean
 
 JOBS ?= $(shell nproc)
 
@@ -114,17 +114,29 @@ test-oldsdk-mipsel: oldsdk-mipsel-sdk oldsdk-root
 		build/mipsel/plugin/qz_ac_pdu.so build/oldsdk-root
 
 # The .deb and .tar.gz of the optimised native and mipsel builds, gathered
-# in $(PACKAGES).
+# in $(PACKAGES), each .deb judged by lintian (no error).
 package: deps-mipsel
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 	cmake --preset mipsel-release
 	cmake --build --preset mipsel-release -j $(JOBS)
+	rm -rf $(PACKAGES)
 	mkdir -p $(PACKAGES)
 	cd build/release && cpack -B $(CURDIR)/$(PACKAGES)
 	cd build/mipsel-release && cpack -B $(CURDIR)/$(PACKAGES)
 	rm -rf $(PACKAGES)/_CPack_Packages
 	ls -l $(PACKAGES)
+	lintian --fail-on error $(PACKAGES)/*.deb
+
+# A source tarball of the committed HEAD, carrying its version in
+# qz-version.cmake for a build without git (cmake/QzVersion.cmake).
+dist:
+	@git diff --quiet HEAD || { echo "dist: commit the changes first" >&2; exit 1; }
+	mkdir -p build
+	cmake -DWRITE=build/qz-version.cmake -P cmake/QzVersion.cmake
+	v=$$(cmake -P cmake/QzVersion.cmake | cut -d' ' -f1) && \
+	git archive --format=tar.gz --prefix=qz-ac-pdu-$$v/ --add-file=build/qz-version.cmake \
+		-o build/qz-ac-pdu-$$v.tar.gz HEAD && ls -l build/qz-ac-pdu-$$v.tar.gz
 
 # Each fuzz target for about a minute.
 fuzz-ci: deps

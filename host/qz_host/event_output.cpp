@@ -155,6 +155,7 @@ public:
                 out_ << (i == 0 ? "" : ", ") << event["args"][i].asString();
             }
             out_ << ')';
+            if (event["fault"].asBool()) out_ << "  FAILED: it threw";
         } else if (kind == "note") {
             out_ << "qz-host: note: " << event["message"].asString();
         } else if (kind == "stop") {

@@ -18,9 +18,11 @@
 //   alarm    round, dataId, state (raised, cleared), signalId, alarmId, name,
 //            description, level
 //   values   round, dataId, values (name to value), refused (name to message)
-//   call     round, dataId (null for get_ttime), op, args
+//   call     round, dataId (null for get_ttime), op, args, fault (true: the call
+//            threw; such a call is shown without --calls too, and a record or
+//            history that it carried has no record or history event)
 //   note     round, dataId (in a note about one device), message
-//   stop     rounds (completed), reason (rounds, scenario, SIGINT, SIGTERM, end of
+//   stop     rounds (completed), reason (rounds, scenario, SIGINT, SIGTERM, SIGHUP, end of
 //            input, failed), error (with failed: the message on standard error)
 // Round 0 is set-up and the round that a cached record completes.
 class EventSink {

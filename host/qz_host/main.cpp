@@ -1,6 +1,7 @@
 // qz-host: runs a device plug-in as the controller would, on the stand-in
 // host, and shows what the host receives.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -125,11 +126,30 @@ int Fail(const std::exception& error, int status) {
 static_assert(static_cast<int>(kExitUsage) == static_cast<int>(kCheckErrors),
               "a bad command line ends check with its error status");
 
+// A standard descriptor that the parent closed would be taken by the next
+// file qz-host opens, and its lines written into that file. Each is held by
+// /dev/null opened for reading, on which a write fails as on a closed
+// descriptor: lost output still ends qz-host with kExitOutputLost.
+void HoldClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int held = open("/dev/null", O_RDONLY);
+        if (held >= 0 && held != fd) {
+            dup2(held, fd);
+            close(held);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Before anything else, so that no signal finds qz-host unprepared.
+    // First, so that not even the stop signals' pipe takes a standard
+    // descriptor; then at once the signals, so that none finds qz-host
+    // unprepared.
+    HoldClosedStandardDescriptors();
     InstallStopSignals();
+    SetStartedAs(argc > 0 ? argv[0] : "");
     Options options;
     try {
         options = ParseArguments(argc, argv);
