@@ -2,7 +2,7 @@
 # missing first (as root, from Debian's archive).
 PACKAGES ?= build/packages
 
-.PHONY: docs/images/transfer_switch.svg package dist demo test test-release test-mipsel test-asan test-tsan test-clang test-oldsdk test-sdk mipsel-sysroot oldsdk-root fuzz-ci bench deps deps-mipsel clean
+.PHONY: docs/images/transfer_switch.svg package dist demo test test-release test-mipsel test-asan test-tsan test-clang test-oldsdk test-oldsdk-mipsel test-sdk mipsel-sysroot oldsdk-root oldsdk-mipsel-sdk fuzz-ci bench deps deps-mipsel clean
 
 JOBS ?= $(shell nproc)
 
@@ -88,6 +88,30 @@ test-oldsdk: oldsdk-root
 	bash scripts/oldsdk-run.sh sh -c 'cmake --preset oldsdk && \
 		cmake --build --preset oldsdk -j $(JOBS) && ctest --preset oldsdk -j $(JOBS)'
 	bash tests/package/oldsdk_names_this_commit.sh
+
+# The mipsel suite built with a previous-generation SDK (GCC 10, glibc 2.31,
+# made once under build/ from Debian 11's cross packages) through the sdk
+# preset, in build/sdk-debian11, and run on the SDK's sysroot alone. Then the
+# plug-in must fit that generation's libraries, and the Debian 12 mipsel one
+# must not (scripts/check-oldsdk-mipsel-fit.sh).
+OLDSDK_MIPSEL ?= $(CURDIR)/build/oldsdk-mipsel-sdk
+OLDSDK_MIPSEL_ENV = QZ_SDK_NAME=debian11 QZ_SDK_SYSROOT=$(OLDSDK_MIPSEL)/sysroot \
+	QZ_SDK_COMPILER=$(OLDSDK_MIPSEL)/bin/mipsel-linux-gnu-
+# dpkg knows none of the SDK's libraries, so the package's dependencies are
+# named: those of its programs' needs (target-needs), as Debian calls them.
+OLDSDK_MIPSEL_DEPENDS = libc6 (>= 2.17), libgcc-s1 (>= 3.0), libstdc++6 (>= 9), \
+	libjsoncpp25 (>= 1.9.5), libyaml-cpp0.6 (>= 0.6.3)
+oldsdk-mipsel-sdk: deps-mipsel
+	JOBS=$(JOBS) bash scripts/make-oldsdk-mipsel.sh $(OLDSDK_MIPSEL)
+
+test-oldsdk-mipsel: oldsdk-mipsel-sdk oldsdk-root
+	$(OLDSDK_MIPSEL_ENV) cmake --preset sdk "-DQZ_DEB_DEPENDS=$(OLDSDK_MIPSEL_DEPENDS)"
+	$(OLDSDK_MIPSEL_ENV) cmake --build --preset sdk -j $(JOBS)
+	$(OLDSDK_MIPSEL_ENV) ctest --preset sdk -j $(JOBS)
+	cmake --preset mipsel >/dev/null
+	cmake --build --preset mipsel -j $(JOBS) --target qz_ac_pdu
+	bash scripts/check-oldsdk-mipsel-fit.sh $(OLDSDK_MIPSEL) build/sdk-debian11/plugin/qz_ac_pdu.so \
+		build/mipsel/plugin/qz_ac_pdu.so build/oldsdk-root
 
 # The .deb and .tar.gz of the optimised native and mipsel builds, gathered
 # in $(PACKAGES), each .deb judged by lintian (no error).
