@@ -2,7 +2,7 @@
 # missing first (as root, from Debian's archive).
 PACKAGES ?= build/packages
 
-.PHONY: docs/images/transfer_switch.svg package demo test test-release test-mipsel test-asan test-tsan test-clang test-oldsdk test-sdk mipsel-sysroot oldsdk-root fuzz-ci bench deps deps-mipsel clean
+.PHONY: docs/images/transfer_switch.svg package dist demo test test-release test-mipsel test-asan test-tsan test-clang test-oldsdk test-sdk mipsel-sysroot oldsdk-root fuzz-ci bench deps deps-mipsel clean
 
 JOBS ?= $(shell nproc)
 
@@ -63,37 +63,56 @@ test-clang: deps
 	ctest --preset clang -j $(JOBS)
 
 # The mipsel suite built against a sysroot of unpacked mipsel packages
-# (made once under build/), as against a vendor SDK: QZ_SDK_SYSROOT names it.
+# (made once under build/), as against a vendor SDK, and run on that
+# sysroot's libraries alone (as root: scripts/sysroot-run): QZ_SDK_SYSROOT
+# names it, QZ_SDK_NAME the build folder build/sdk-$(SDK_NAME).
 MIPSEL_SYSROOT ?= $(CURDIR)/build/mipsel-sysroot
+SDK_NAME ?= debian12
+SDK_ENV = QZ_SDK_NAME=$(SDK_NAME) QZ_SDK_SYSROOT=$(MIPSEL_SYSROOT)
 mipsel-sysroot: deps-mipsel
 	bash scripts/make-mipsel-sysroot.sh $(MIPSEL_SYSROOT)
 
 test-sdk: mipsel-sysroot
-	QZ_SDK_SYSROOT=$(MIPSEL_SYSROOT) cmake --preset sdk
-	cmake --build --preset sdk -j $(JOBS)
-	ctest --preset sdk -j $(JOBS)
+	$(SDK_ENV) cmake --preset sdk
+	$(SDK_ENV) cmake --build --preset sdk -j $(JOBS)
+	$(SDK_ENV) ctest --preset sdk -j $(JOBS)
 
 # The native suite built and run inside a Debian 11 root (GCC 10, jsoncpp
 # 1.9.4, yaml-cpp 0.6, Boost 1.74, GoogleTest 1.10), made once under build/.
 oldsdk-root: deps
 	bash scripts/make-oldsdk-root.sh
 
+# The root has no git: the build takes the checkout's version from a file
+# (scripts/oldsdk-run.sh writes it), and names the same commit.
 test-oldsdk: oldsdk-root
 	bash scripts/oldsdk-run.sh sh -c 'cmake --preset oldsdk && \
 		cmake --build --preset oldsdk -j $(JOBS) && ctest --preset oldsdk -j $(JOBS)'
+	bash tests/package/oldsdk_names_this_commit.sh
 
 # The .deb and .tar.gz of the optimised native and mipsel builds, gathered
-# in $(PACKAGES).
+# in $(PACKAGES), each .deb judged by lintian (no error).
 package: deps-mipsel
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 	cmake --preset mipsel-release
 	cmake --build --preset mipsel-release -j $(JOBS)
+	rm -rf $(PACKAGES)
 	mkdir -p $(PACKAGES)
 	cd build/release && cpack -B $(CURDIR)/$(PACKAGES)
 	cd build/mipsel-release && cpack -B $(CURDIR)/$(PACKAGES)
 	rm -rf $(PACKAGES)/_CPack_Packages
 	ls -l $(PACKAGES)
+	lintian --fail-on error $(PACKAGES)/*.deb
+
+# A source tarball of the committed HEAD, carrying its version in
+# qz-version.cmake for a build without git (cmake/QzVersion.cmake).
+dist:
+	@git diff --quiet HEAD || { echo "dist: commit the changes first" >&2; exit 1; }
+	mkdir -p build
+	cmake -DWRITE=build/qz-version.cmake -P cmake/QzVersion.cmake
+	v=$$(cmake -P cmake/QzVersion.cmake | cut -d' ' -f1) && \
+	git archive --format=tar.gz --prefix=qz-ac-pdu-$$v/ --add-file=build/qz-version.cmake \
+		-o build/qz-ac-pdu-$$v.tar.gz HEAD && ls -l build/qz-ac-pdu-$$v.tar.gz
 
 # Each fuzz target for about a minute.
 fuzz-ci: deps

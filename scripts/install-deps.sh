@@ -3,8 +3,9 @@
 # Debian's archive, and any further packages named as arguments (the fuzz
 # targets add clang and its run-time libraries): clang 14 for its suite,
 # debootstrap and patchelf for the Debian 11 root, binutils' readelf for the
-# runtime needs, abigail-tools for the layout baseline, and expat and libpng
-# to read back qz-host's timeline pictures in their tests. Chromium, which
+# runtime needs, abigail-tools for the layout baseline, lintian for the
+# packages, and expat and libpng to read back qz-host's timeline pictures in
+# their tests. Chromium, which
 # draws those pictures in a test, is installed where the archive has it; where
 # it cannot be installed that test is skipped with a message. Installs only
 # what is missing; safe to run again.
@@ -17,7 +18,7 @@ packages=(
     libjsoncpp-dev libyaml-cpp-dev libboost-dev
     googletest libgtest-dev libgmock-dev
     libbenchmark-dev valgrind
-    clang-14 debootstrap patchelf binutils abigail-tools
+    clang-14 debootstrap patchelf binutils abigail-tools lintian
     libexpat1-dev libpng-dev
     "$@"
 )

@@ -227,7 +227,10 @@ void NoteRecordTime(RunState& state, const HostedDevice& hosted, const CacheFile
     }
     if (stamp.kind != RecordStamp::kTime) return;
     const double age = std::difftime(std::time(nullptr), stamp.time);
-    if (age < 0) {
+    // Stamps and the clock read here count whole seconds, and two processes
+    // can read the second's turn apart: a stamp this close ahead is now.
+    constexpr double kSameMomentSeconds = 2;
+    if (age < -kSameMomentSeconds) {
         EmitNote(state, hosted,
                  about + "is stamped " + stamp.text + ", which lies in the future" + taken);
     } else if (age > static_cast<double>(max_age)) {

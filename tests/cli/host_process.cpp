@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -174,6 +175,23 @@ HostRun HostProcess::Finish() {
     text << errors.rdbuf();
     run.errors = text.str();
     return run;
+}
+
+std::string MissingProgram(std::initializer_list<const char*> programs) {
+    const char* path = std::getenv("PATH");
+    for (const char* program : programs) {
+        bool found = false;
+        if (std::strchr(program, '/') != nullptr) {
+            found = access(program, X_OK) == 0;
+        } else {
+            std::istringstream folders(path != nullptr ? path : "");
+            for (std::string folder; !found && std::getline(folders, folder, ':');) {
+                found = !folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0;
+            }
+        }
+        if (!found) return program;
+    }
+    return "";
 }
 
 HostRun RunScript(const std::string& script) {

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,11 @@ private:
 // The words that start the built qz-host: the emulator of a cross build,
 // then the executable.
 std::vector<std::string> HostCommand();
+
+// The first of `programs` (absolute, or looked up along PATH) that this
+// system cannot run, or "" when all are there: a cross build's tests run in
+// a sysroot that holds the target's libraries and no shell or tools.
+std::string MissingProgram(std::initializer_list<const char*> programs);
 
 // Runs a shell script (/bin/sh -c) to its end in the current working
 // directory, with standard input from /dev/null; `lines` holds standard

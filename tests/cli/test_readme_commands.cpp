@@ -149,6 +149,9 @@ protected:
 
 TEST_F(Readme, EveryQzHostCommandPrintsTheLinesShown) {
     ASSERT_FALSE(section_.empty());
+    if (const std::string missing = qz::test::MissingProgram({"/bin/sh"}); !missing.empty()) {
+        GTEST_SKIP() << "the README's commands need " << missing << ", which this system lacks";
+    }
     SetUpFolder();
     const std::vector<Block> consoles = Blocks(section_, "console");
     ASSERT_GE(consoles.size(), 2u);

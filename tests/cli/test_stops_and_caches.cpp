@@ -64,6 +64,9 @@ protected:
 TEST_F(StopsAndCaches, TimeoutsSignalTwiceAndEveryRunStopsCleanly) {
     constexpr int kRuns = 20;
     constexpr int kAtOnce = 10;
+    if (const std::string missing = qz::test::MissingProgram({"timeout"}); !missing.empty()) {
+        GTEST_SKIP() << "the runs need " << missing << "(1), which this system lacks";
+    }
     for (const char* signal : {"TERM", "HUP"}) {
         SCOPED_TRACE(signal);
         int clean = 0;
