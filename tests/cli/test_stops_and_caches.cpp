@@ -60,7 +60,9 @@ protected:
 
 // timeout(1) signals qz-host and then its process group: twice within a
 // moment, often while a round runs. Each of 20 runs per signal ends with
-// status 0 and its stop event, its cache whole.
+// status 0 and its stop event, and a run that published a record leaves
+// its cache whole (on a slow machine or under emulation a run can be
+// stopped before its first round, and then has written no cache).
 TEST_F(StopsAndCaches, TimeoutsSignalTwiceAndEveryRunStopsCleanly) {
     constexpr int kRuns = 20;
     constexpr int kAtOnce = 10;
@@ -83,7 +85,10 @@ TEST_F(StopsAndCaches, TimeoutsSignalTwiceAndEveryRunStopsCleanly) {
                 const HostRun run = hosts[static_cast<std::size_t>(i - batch)]->Finish();
                 const bool stopped = EndsWithStop(run, std::string("SIG") + signal);
                 EXPECT_TRUE(EndsWithStop(run, std::string("SIG") + signal)) << "run " << i;
-                EXPECT_TRUE(IsWholeRecordOf17(ReadFileBytes(cache_ + "." + std::to_string(i))));
+                const std::string cached = ReadFileBytes(cache_ + "." + std::to_string(i));
+                if (!cached.empty() || !EventsOfKind(JsonEvents(run), "record").empty()) {
+                    EXPECT_TRUE(IsWholeRecordOf17(cached)) << "run " << i;
+                }
                 clean += stopped ? 1 : 0;
             }
         }
