@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# The first test on a booted MIPS system: makes the system
+# (scripts/make-target-initramfs.sh), checks the plug-in and the foreign
+# plug-in against its root with scripts/check-target-root, runs
+# tests/target/checks.sh under user-mode emulation on that root, and boots
+# the system twice, in parallel: on the FPU-less 24Kc core, and on the 24Kf
+# core with the clock counting instructions and the target-rounds
+# measurement. Each console's checks must match the user-mode run line by
+# line (times and the root's and work folder's paths masked) and must show
+# what the checks are for: the example's mains alarm raised in round 3 and
+# cleared in round 6, the blink absorbed by the alarm delay, the cached
+# record taken after the restart, a clean `check`, the foreign plug-in
+# refused by the loader for a version check-target-root named, SIGTERM and
+# kill -9 leaving a whole cache.
+#
+# The figures go to OUT/target-rounds.txt, which bench/report reads.
+#
+# Usage: scripts/test-target-system.sh BUILD SYSROOT FOREIGN_SO [OUT]
+#   (as make-target-initramfs.sh; OUT default build/target-system)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+[ $# -ge 3 ] && [ $# -le 4 ] || { echo "usage: test-target-system.sh BUILD SYSROOT FOREIGN_SO [OUT]" >&2; exit 2; }
+build=$(realpath "$1")
+foreign=$(realpath "$3")
+out=$(realpath -m "${4:-build/target-system}")
+triple=${QZ_SDK_TRIPLE:-mipsel-linux-gnu}
+start=$SECONDS
+
+failures=0
+fail() { echo "test-target-system: FAILED: $*" >&2; failures=$((failures + 1)); }
+say() { echo "test-target-system: $*"; }
+
+bash scripts/make-target-initramfs.sh "$@"
+root=$out/root
+plugin=$root/usr/local/lib/qz/qz_ac_pdu.so
+
+# --- what check-target-root says beforehand -------------------------------
+export READELF=${READELF:-$triple-readelf}
+if scripts/check-target-root "$root" "$plugin" >"$out/check-root.plugin.txt" 2>&1; then
+    say "check-target-root, the plug-in: $(cat "$out/check-root.plugin.txt")"
+else
+    fail "check-target-root refuses the plug-in: $(cat "$out/check-root.plugin.txt")"
+fi
+if scripts/check-target-root "$root" "$root/opt/foreign/qz_ac_pdu.so" >"$out/check-root.foreign.txt" 2>&1; then
+    fail "check-target-root accepts the foreign plug-in $foreign"
+else
+    say "check-target-root, the foreign plug-in $(basename "$(dirname "$foreign")")/$(basename "$foreign"):"
+    sed 's/^/  /' "$out/check-root.foreign.txt"
+fi
+missing_versions=$(sed -n 's/^missing version \([^ ]*\) of .*/\1/p' "$out/check-root.foreign.txt")
+
+# --- the user-mode run and the two boots, in parallel -------------------------
+rm -rf "$out/user-work"
+(QZ_HOST="qemu-mipsel -L $root $root/usr/local/bin/qz-host" QZ_ROOT=$root QZ_WORK=$out/user-work \
+    QZ_FOREIGN_PLUGIN=/opt/foreign/qz_ac_pdu.so sh tests/target/checks.sh >"$out/user-mode.txt" 2>&1) &
+user_mode=$!
+bash scripts/boot-target.sh "$out" 24Kc "$out/console-24Kc.txt" >"$out/boot-24Kc.txt" 2>&1 &
+boot_24kc=$!
+bash scripts/boot-target.sh --icount --bench "$out" 24Kf "$out/console-24Kf.txt" >"$out/boot-24Kf.txt" 2>&1 &
+boot_24kf=$!
+wait "$user_mode" || fail "the user-mode run ended with status $?"
+for cpu in 24Kc 24Kf; do
+    pid_var=boot_${cpu,,}
+    if wait "${!pid_var}"; then
+        say "$(cat "$out/boot-$cpu.txt")"
+    else
+        fail "$(cat "$out/boot-$cpu.txt")"
+    fi
+done
+
+# --- the consoles against the user-mode run -----------------------------------
+# The checks' lines, with the times, the root and the work folder masked.
+checks_of() {
+    sed -n '/^=== begin /,/^=== end kill-loop /p' "$1" |
+        sed -E -e "s|$root||g" -e "s|$out/user-work|<work>|g" -e 's|/tmp/qz-checks|<work>|g' \
+            -e 's/[0-9]{4}-[0-9]{2}-[0-9]{2}[T ][0-9]{2}:[0-9]{2}:[0-9]{2}(\+[0-9]{2}:[0-9]{2})?/<time>/g'
+}
+section() {  # section FILE NAME: the lines of one section, its end line included
+    sed -n "/^=== begin $2\$/,/^=== end $2 /p" "$1"
+}
+checks_of "$out/user-mode.txt" >"$out/user-mode.masked.txt"
+for cpu in 24Kc 24Kf; do
+    console=$out/console-$cpu.txt
+    [ -f "$console" ] || continue
+    masked=$out/console-$cpu.masked.txt
+    checks_of "$console" >"$masked"
+    lines=$(wc -l <"$masked")
+    if [ "$lines" -gt 0 ] && diff -u "$out/user-mode.masked.txt" "$masked" >"$out/diff-$cpu.txt"; then
+        say "$cpu: the checks' $lines lines are those of user-mode emulation"
+    else
+        fail "$cpu: the checks differ from user-mode emulation ($out/diff-$cpu.txt):"
+        head -n 40 "$out/diff-$cpu.txt" >&2
+    fi
+    # What each check must show, whatever user-mode emulation showed.
+    expect() {  # expect SECTION PATTERN WHAT
+        section "$masked" "$1" | grep -qE -e "$2" || fail "$cpu: $1: no $3"
+    }
+    for name in example transfer-switch cache-first-run cache-after-restart check-devices \
+                check-transfer-switch sigterm kill-loop; do
+        expect "$name" "^=== end $name status 0\$" "status 0"
+    done
+    example=$(section "$masked" example | grep -E '^== round|ALARM RAISED|alarm cleared' | tr '\n' '|')
+    [[ $example == *"== round 3 "*"|17 ALARM RAISED  40F4F0101001"*"== round 4 "* ]] ||
+        fail "$cpu: example: the mains alarm is not raised in round 3"
+    [[ $example == *"== round 6 "*"|17 alarm cleared 40F4F0101001"*"== round 7 "* ]] ||
+        fail "$cpu: example: the mains alarm is not cleared in round 6"
+    expect transfer-switch 'alarm delay di1: alarm absorbed after 1 s \(delay 5 s\)' "absorbed blink"
+    if section "$masked" transfer-switch | grep -q 'ALARM RAISED'; then
+        fail "$cpu: transfer-switch: the blink raised an alarm"
+    fi
+    expect cache-after-restart 'cache <work>/pdu.cache: the device took the cached record' "cached record taken"
+    expect check-devices '^check: 1 device, 0 errors, 0 warnings$' "clean check"
+    expect sigterm '^exit status 0$' "exit status 0 after SIGTERM"
+    expect sigterm '^last events: values stop \(SIGTERM\) $' "stop after a whole round"
+    expect sigterm '^cache whole, temporary files 0$' "whole cache"
+    expect kill-loop '^20 kills: 0 left' "whole caches after kill -9"
+    expect kill-loop '^clean start: exit status 0, cache whole, temporary files 0$' "clean start"
+    # The loader refuses the foreign plug-in for a version check-target-root named.
+    refusal=$(section "$masked" foreign-plugin)
+    refused=$(sed -n "s/.*version \`\\([^']*\\)' not found.*/\\1/p" <<<"$refusal" | head -n 1)
+    if ! grep -q '^=== end foreign-plugin status 3$' <<<"$refusal" || [ -z "$refused" ]; then
+        fail "$cpu: the foreign plug-in was not refused for a missing version"
+    elif ! grep -qxF "$refused" <<<"$missing_versions"; then
+        fail "$cpu: the loader refused the foreign plug-in for $refused, which check-target-root did not name"
+    else
+        say "$cpu: the loader refuses the foreign plug-in: $(grep -m 1 'not found' <<<"$refusal")"
+    fi
+done
+
+# --- the figures ------------------------------------------------------------------
+figures=$(grep '^target rounds: mode ' "$out/console-24Kf.txt" 2>/dev/null || true)
+if [ "$(grep -c 'instructions per round' <<<"$figures")" -ne 2 ]; then
+    fail "24Kf: no instructions per round for modes 1 and 2"
+else
+    "$triple-strip" -o "$out/qz_ac_pdu.stripped.so" "$plugin"
+    {
+        grep '^target rounds: clock ' "$out/console-24Kf.txt"
+        echo "$figures"
+        echo "plug-in: $(stat -c %s "$out/qz_ac_pdu.stripped.so") bytes stripped; $(sed -n 's/^check-target-root: [^:]*: //p' "$out/check-root.plugin.txt")"
+        compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake)
+        echo "built with: $compiler $("$compiler" -dumpfullversion), $(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt"); runtime libraries of $(realpath "$2")"
+        echo "run: $(date -u '+%Y-%m-%d %H:%M UTC'), $(sed -n 's/^qz-target: init started [^,]*, //p' "$out/console-24Kf.txt"), $(sed -n 's/^qz-target: cpu model : //p' "$out/console-24Kf.txt") under qemu-system-mipsel -icount shift=0"
+    } >"$out/target-rounds.txt"
+    sed 's/^/  /' "$out/target-rounds.txt"
+fi
+
+if [ "$failures" -gt 0 ]; then
+    say "$failures failure(s) after $((SECONDS - start)) s"
+    exit 1
+fi
+say "passed in $((SECONDS - start)) s"
