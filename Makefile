@@ -2,7 +2,7 @@
 # missing first (as root, from Debian's archive).
 PACKAGES ?= build/packages
 
-.PHONY: package demo test test-release test-mipsel test-asan test-tsan test-clang test-oldsdk test-sdk mipsel-sysroot oldsdk-root fuzz-ci bench deps deps-mipsel clean
+.PHONY: package demo test test-release test-mipsel test-asan test-tsan test-clang test-oldsdk test-oldsdk-mipsel test-sdk mipsel-sysroot oldsdk-root oldsdk-mipsel-sdk fuzz-ci bench deps deps-mipsel clean
 
 JOBS ?= $(shell nproc)
 
@@ -53,24 +53,51 @@ test-clang: deps
 	ctest --preset clang -j $(JOBS)
 
 # The mipsel suite built against a sysroot of unpacked mipsel packages
-# (made once under build/), as against a vendor SDK: QZ_SDK_SYSROOT names it.
+# (made once under build/), as against a vendor SDK, and run on that
+# sysroot's libraries alone (as root: scripts/sysroot-run): QZ_SDK_SYSROOT
+# names it, QZ_SDK_NAME the build folder build/sdk-$(SDK_NAME).
 MIPSEL_SYSROOT ?= $(CURDIR)/build/mipsel-sysroot
+SDK_NAME ?= debian12
+SDK_ENV = QZ_SDK_NAME=$(SDK_NAME) QZ_SDK_SYSROOT=$(MIPSEL_SYSROOT)
 mipsel-sysroot: deps-mipsel
 	bash scripts/make-mipsel-sysroot.sh $(MIPSEL_SYSROOT)
 
 test-sdk: mipsel-sysroot
-	QZ_SDK_SYSROOT=$(MIPSEL_SYSROOT) cmake --preset sdk
-	cmake --build --preset sdk -j $(JOBS)
-	ctest --preset sdk -j $(JOBS)
+	$(SDK_ENV) cmake --preset sdk
+	$(SDK_ENV) cmake --build --preset sdk -j $(JOBS)
+	$(SDK_ENV) ctest --preset sdk -j $(JOBS)
 
 # The native suite built and run inside a Debian 11 root (GCC 10, jsoncpp
 # 1.9.4, yaml-cpp 0.6, Boost 1.74, GoogleTest 1.10), made once under build/.
 oldsdk-root: deps
 	bash scripts/make-oldsdk-root.sh
 
+# The root has no git: the build takes the checkout's version from a file
+# (scripts/oldsdk-run.sh writes it), and names the same commit.
 test-oldsdk: oldsdk-root
 	bash scripts/oldsdk-run.sh sh -c 'cmake --preset oldsdk && \
 		cmake --build --preset oldsdk -j $(JOBS) && ctest --preset oldsdk -j $(JOBS)'
+	bash tests/package/oldsdk_names_this_commit.sh
+
+# The mipsel suite built with a previous-generation SDK (GCC 10, glibc 2.31,
+# made once under build/ from Debian 11's cross packages), through the sdk
+# preset in a folder of its own, and run under qemu on the SDK's sysroot.
+# Then the plug-in must fit that generation's libraries, and the Debian 12
+# mipsel one must not (scripts/check-oldsdk-mipsel-fit.sh).
+OLDSDK_MIPSEL ?= $(CURDIR)/build/oldsdk-mipsel-sdk
+OLDSDK_MIPSEL_BUILD ?= build/oldsdk-mipsel
+oldsdk-mipsel-sdk: deps-mipsel
+	bash scripts/make-oldsdk-mipsel.sh $(OLDSDK_MIPSEL)
+
+test-oldsdk-mipsel: oldsdk-mipsel-sdk oldsdk-root
+	QZ_SDK_COMPILER=$(OLDSDK_MIPSEL)/bin/mipsel-linux-gnu- QZ_SDK_SYSROOT=$(OLDSDK_MIPSEL)/sysroot \
+		cmake --preset sdk -B $(OLDSDK_MIPSEL_BUILD)
+	cmake --build $(OLDSDK_MIPSEL_BUILD) -j $(JOBS)
+	ctest --test-dir $(OLDSDK_MIPSEL_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+	cmake --preset mipsel >/dev/null
+	cmake --build --preset mipsel -j $(JOBS) --target qz_ac_pdu
+	bash scripts/check-oldsdk-mipsel-fit.sh $(OLDSDK_MIPSEL) $(OLDSDK_MIPSEL_BUILD)/plugin/qz_ac_pdu.so \
+		build/mipsel/plugin/qz_ac_pdu.so build/oldsdk-root
 
 # The .deb and .tar.gz of the optimised native and mipsel builds, gathered
 # in $(PACKAGES).

@@ -3,7 +3,8 @@
 # Debian's archive, and any further packages named as arguments (the fuzz
 # targets add clang and its run-time libraries): clang 14 for its suite,
 # debootstrap and patchelf for the Debian 11 root, binutils' readelf for the
-# runtime needs and abigail-tools for the layout baseline. Installs only what is
+# runtime needs, abigail-tools for the layout baseline and lintian for the
+# packages. Installs only what is
 # missing; safe to run again.
 #
 # Usage: scripts/install-deps.sh [PACKAGE...]
@@ -14,7 +15,7 @@ packages=(
     libjsoncpp-dev libyaml-cpp-dev libboost-dev
     googletest libgtest-dev libgmock-dev
     libbenchmark-dev valgrind
-    clang-14 debootstrap patchelf binutils abigail-tools
+    clang-14 debootstrap patchelf binutils abigail-tools lintian
     "$@"
 )
 

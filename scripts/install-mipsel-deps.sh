@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the MIPS32 little-endian cross build needs on Debian 12 (amd64):
-# the cross compiler, qemu-user to run target binaries, and the mipsel
+# the cross compiler, qemu-user to run target binaries (and its static
+# build, which runs them inside a sysroot: scripts/sysroot-run), and the mipsel
 # multiarch libraries (jsoncpp, GoogleTest/GoogleMock, yaml-cpp runtime and,
 # when it co-installs cleanly, Google Benchmark).
 #
@@ -57,7 +58,7 @@ safe_install() {
 # The build machine's Boost and yaml-cpp headers serve the target build too.
 # libyaml-cpp-dev is left alone if the mipsel one is there (they conflict).
 missing=()
-for p in g++-mipsel-linux-gnu qemu-user file libboost-dev; do
+for p in g++-mipsel-linux-gnu qemu-user qemu-user-static file libboost-dev; do
     is_installed "$p" || missing+=("$p")
 done
 if ! is_installed libyaml-cpp-dev:amd64 && ! is_installed "libyaml-cpp-dev:$ARCH"; then
@@ -166,4 +167,5 @@ done
 compgen -G '/usr/lib/mipsel-linux-gnu/libyaml-cpp.so.0.7*' >/dev/null \
     || die "missing the $ARCH yaml-cpp runtime library"
 command -v qemu-mipsel >/dev/null || die "qemu-mipsel not found"
+command -v qemu-mipsel-static >/dev/null || die "qemu-mipsel-static not found"
 log "ok: $(mipsel-linux-gnu-g++ -dumpfullversion 2>/dev/null || echo '?') cross g++, libc6 $libc_target"

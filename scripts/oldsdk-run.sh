@@ -2,7 +2,9 @@
 # Runs a command inside the Debian 11 root (scripts/make-oldsdk-root.sh), in
 # this checkout, which is mounted at the same path inside the root; /proc and
 # /dev are mounted for the command's length and unmounted afterwards, also
-# when the command fails or is interrupted.
+# when the command fails or is interrupted. The root has no git: the
+# checkout's version is written to build/qz-version.cmake first and named to
+# the command by QZ_VERSION_FILE (cmake/QzVersion.cmake).
 #
 # Usage: scripts/oldsdk-run.sh COMMAND [ARG...]
 # Environment: QZ_OLDSDK_ROOT, the root (default build/oldsdk-root).
@@ -41,9 +43,19 @@ mount_at "$root/proc" -t proc proc
 mount_at "$root/dev" --bind /dev
 mount_at "$root$source_dir" --bind "$source_dir"
 
+# Outside a git checkout (a source tarball) the build reads the tarball's
+# own version file instead.
+version_env=()
+version_file=$source_dir/build/qz-version.cmake
+mkdir -p "$source_dir/build"
+if cmake -DPROJECT_SOURCE_DIR="$source_dir" -DWRITE="$version_file" \
+        -P "$source_dir/cmake/QzVersion.cmake" 2>/dev/null; then
+    version_env=(QZ_VERSION_FILE="$version_file")
+fi
+
 cd "$source_dir"
 status=0
 chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
-    PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin \
+    PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin "${version_env[@]}" \
     /bin/sh -c 'cd "$1" && shift && exec "$@"' sh "$source_dir" "$@" || status=$?
 exit "$status"

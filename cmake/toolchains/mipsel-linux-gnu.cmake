@@ -11,16 +11,19 @@
 #                    /opt/sdk/bin/mipsel-linux-gnu-
 #   QZ_SDK_SYSROOT   the target's root with the libraries and headers
 #                    (CMAKE_SYSROOT); all of jsoncpp, yaml-cpp, Boost and
-#                    GoogleTest are found in it and in nothing else. Default:
-#                    none, the build machine's multiarch tree.
+#                    GoogleTest are found in it and in nothing else, and the
+#                    tests run on its libraries alone. Default: none, the
+#                    build machine's multiarch tree.
 #
-# The presets mipsel, mipsel-release (defaults) and sdk (from the
-# environment) use this file; from the top of the checkout:
+# The presets mipsel, mipsel-release (defaults), sdk and sdk-release (from
+# the environment, with QZ_SDK_NAME naming the build folder
+# build/sdk-<name>, build/sdk-release-<name>) use this file; from the top of
+# the checkout:
 #
 #   cmake --preset mipsel && cmake --build --preset mipsel -j 8
 #   ctest --preset mipsel
-#   QZ_SDK_SYSROOT=/opt/sdk/sysroot QZ_SDK_COMPILER=/opt/sdk/bin/mipsel-linux-gnu- \
-#     cmake --preset sdk
+#   QZ_SDK_NAME=vendor QZ_SDK_SYSROOT=/opt/sdk/sysroot \
+#     QZ_SDK_COMPILER=/opt/sdk/bin/mipsel-linux-gnu- cmake --preset sdk
 #
 # Without presets, give the file by its full path and set what the presets
 # set (Ninja, the build type, warnings as errors), for example:
@@ -42,6 +45,16 @@ foreach(setting QZ_SDK_TRIPLE QZ_SDK_COMPILER QZ_SDK_SYSROOT)
 endforeach()
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QZ_SDK_TRIPLE QZ_SDK_COMPILER QZ_SDK_SYSROOT)
 
+# The sdk presets name the SDK (their build folder is build/sdk-<name>) and
+# need its sysroot.
+if(DEFINED QZ_SDK_NAME)
+  if(QZ_SDK_NAME STREQUAL "" OR QZ_SDK_SYSROOT STREQUAL "")
+    message(FATAL_ERROR "the sdk presets need QZ_SDK_NAME (a name for the SDK: its build folder "
+                        "is build/sdk-<name>) and QZ_SDK_SYSROOT (its sysroot); "
+                        "got QZ_SDK_NAME='${QZ_SDK_NAME}' QZ_SDK_SYSROOT='${QZ_SDK_SYSROOT}'")
+  endif()
+endif()
+
 if(QZ_SDK_TRIPLE STREQUAL "")
   set(QZ_SDK_TRIPLE mipsel-linux-gnu)
 endif()
@@ -53,6 +66,24 @@ string(REGEX MATCH "^[^-]+" qz_processor "${QZ_SDK_TRIPLE}")
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${qz_processor})
 set(CMAKE_LIBRARY_ARCHITECTURE ${QZ_SDK_TRIPLE})
+
+# A build folder holds the build for one target root: its cache, the
+# libraries found and the emulator belong to that root. Configuring it again
+# for another stops before anything of the first is reused.
+if(NOT QZ_SDK_SYSROOT STREQUAL "")
+  if(NOT IS_DIRECTORY "${QZ_SDK_SYSROOT}")
+    message(FATAL_ERROR "QZ_SDK_SYSROOT: no folder ${QZ_SDK_SYSROOT}")
+  endif()
+  file(REAL_PATH "${QZ_SDK_SYSROOT}" QZ_SDK_SYSROOT)
+endif()
+set(qz_target "triple ${QZ_SDK_TRIPLE}, sysroot '${QZ_SDK_SYSROOT}'")
+if(DEFINED CACHE{QZ_CONFIGURED_TARGET} AND NOT QZ_CONFIGURED_TARGET STREQUAL qz_target)
+  message(FATAL_ERROR "${CMAKE_BINARY_DIR} was configured for ${QZ_CONFIGURED_TARGET}, "
+                      "now asked for ${qz_target}. One build folder serves one SDK: "
+                      "name another SDK with QZ_SDK_NAME (the sdk presets build in "
+                      "build/sdk-<name>), or remove this folder.")
+endif()
+set(QZ_CONFIGURED_TARGET "${qz_target}" CACHE INTERNAL "The target root this folder is built for")
 
 if(QZ_SDK_COMPILER MATCHES "-$")
   set(CMAKE_C_COMPILER ${QZ_SDK_COMPILER}gcc)
@@ -76,7 +107,6 @@ if(NOT QZ_SDK_SYSROOT STREQUAL "")
   set(CMAKE_SYSROOT "${QZ_SDK_SYSROOT}")
   set(CMAKE_FIND_ROOT_PATH "${QZ_SDK_SYSROOT}")
   set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-  set(qz_target_root "${QZ_SDK_SYSROOT}")
 else()
   # Debian's layout: the cross C library under /usr/<triple>, the -dev
   # packages' libraries in the multiarch folders of "/", and their headers
@@ -85,24 +115,39 @@ else()
   # configs stay invisible: they are in another multiarch folder.
   set(CMAKE_FIND_ROOT_PATH /usr/${QZ_SDK_TRIPLE} /)
   set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
-  set(qz_target_root /)
 endif()
 
 # Running target programs: ctest starts every test program through this
 # emulator, and gtest_discover_tests lists each program's tests through it
 # when ctest starts (DISCOVERY_MODE PRE_TEST), so building runs no target
-# program. "-L <root>" makes qemu take the target's loader (/lib/ld.so.1) and
-# every absolute path the guest opens from that root where the root has the
-# file: with "/", Debian's libc6:mipsel loader, which finds libstdc++,
-# jsoncpp and yaml-cpp in the multiarch folders by itself. A path the root
-# lacks (the build tree, wherever the checkout lies) is opened as it is, so
-# dlopen() of the built plug-in opens exactly that file. The host
-# environment (including LD_PRELOAD/LD_LIBRARY_PATH) is passed to the guest;
-# add "-E;VAR=value" or "-U;VAR" to the emulator command to change it for the
-# guest only.
-find_program(QZ_QEMU qemu-${qz_processor})
-if(NOT QZ_QEMU)
-  set(QZ_QEMU qemu-${qz_processor})
+# program. The host environment (including LD_PRELOAD/LD_LIBRARY_PATH) is
+# passed to the guest.
+#
+# With a sysroot, scripts/sysroot-run runs each program under a static qemu
+# with the sysroot as its whole root file system (a private mount namespace;
+# needs root): the target's loader, its default folders and its ld.so.cache
+# are the sysroot's, and a library the sysroot lacks is not found, as on the
+# controller. The checkout and the build tree are visible inside at their
+# own paths. QZ_TARGET_LAUNCHER is how a target program starts another (a
+# test starting qz-host): the static qemu, inside the same root.
+#
+# Without a sysroot, "-L /" makes qemu take Debian's libc6:mipsel loader,
+# which finds libstdc++, jsoncpp and yaml-cpp in the multiarch folders.
+if(NOT QZ_SDK_SYSROOT STREQUAL "")
+  find_program(QZ_QEMU_STATIC qemu-${qz_processor}-static)
+  if(NOT QZ_QEMU_STATIC)
+    message(FATAL_ERROR "qemu-${qz_processor}-static not found: the tests run under a static "
+                        "qemu inside the sysroot (Debian's qemu-user-static)")
+  endif()
+  get_filename_component(qz_checkout "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+      "${qz_checkout}/scripts/sysroot-run;--qemu;${QZ_QEMU_STATIC};--bind;${qz_checkout};--bind;${CMAKE_BINARY_DIR};${QZ_SDK_SYSROOT}")
+  set(QZ_TARGET_LAUNCHER "${QZ_QEMU_STATIC}")
+else()
+  find_program(QZ_QEMU qemu-${qz_processor})
+  if(NOT QZ_QEMU)
+    set(QZ_QEMU qemu-${qz_processor})
+  endif()
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${QZ_QEMU};-L;/")
+  set(QZ_TARGET_LAUNCHER "${CMAKE_CROSSCOMPILING_EMULATOR}")
 endif()
-set(CMAKE_CROSSCOMPILING_EMULATOR "${QZ_QEMU};-L;${qz_target_root}" CACHE STRING
-    "Runs target programs on the build machine")

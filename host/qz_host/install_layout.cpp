@@ -32,9 +32,11 @@ std::string FirstExisting(const std::vector<fs::path>& candidates, std::string& 
 std::string DefaultPluginPath() {
     const fs::path here = ExecutableDirectory();
     std::string looked_in;
-    // The build tree first, then the installed layout.
-    std::string found = FirstExisting(
-        {here / QZ_PLUGIN_FROM_BUILD_BIN, here / QZ_PLUGIN_FROM_INSTALLED_BIN}, looked_in);
+    // The build tree first, then the installed tree, then Debian's layout.
+    std::string found =
+        FirstExisting({here / QZ_PLUGIN_FROM_BUILD_BIN, here / QZ_PLUGIN_FROM_INSTALLED_BIN,
+                       here / QZ_PLUGIN_FROM_PACKAGED_BIN},
+                      looked_in);
     if (found.empty()) {
         throw HostError(kExitPluginLoad,
                         "no plug-in beside qz-host (looked for " + looked_in + "); give --plugin");
