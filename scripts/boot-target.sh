@@ -9,17 +9,20 @@
 # Usage: scripts/boot-target.sh [--icount] [--bench] SYSTEM CPU CONSOLE_LOG
 #   SYSTEM   the folder with vmlinuz and initramfs.cpio.gz
 #   CPU      a qemu MIPS32 core: 24Kf, 24Kc (no FPU: the kernel emulates it), ...
-#   --icount the guest clock counts instructions (-icount shift=0), idle
-#            time is skipped and the real-time clock follows the guest clock
+#   --icount the guest clock counts instructions (-icount shift=0; it runs
+#            at the host's pace while the guest is idle), and the real-time
+#            clock follows the guest clock, so that the kernel's measure of
+#            its timer's frequency agrees with it
 #   --bench  the guest also runs the target-rounds measurement
-# Environment: QZ_BOOT_TIMEOUT in seconds (default 300).
+# Environment: QZ_BOOT_TIMEOUT in seconds (default 300); QZ_BOOT_APPEND,
+# more words for the kernel's command line (a later rdinit= wins).
 set -euo pipefail
 
 icount=()
 bench=
 while [ $# -gt 0 ]; do
     case "$1" in
-        --icount) icount=(-icount shift=0,sleep=off -rtc clock=vm); shift ;;
+        --icount) icount=(-icount shift=0 -rtc clock=vm); shift ;;
         --bench) bench=" qz.bench"; shift ;;
         *) break ;;
     esac
@@ -37,14 +40,15 @@ for f in vmlinuz initramfs.cpio.gz; do
 done
 
 # loglevel=1 keeps the kernel's messages off the console after the first
-# ones, except a panic's.
+# ones, except a panic's; panic=-1 restarts at once after one, which ends
+# qemu (-no-reboot) instead of leaving the guest to spin until the limit.
 start=$SECONDS
 status=0
 timeout --kill-after=10 "$limit" qemu-system-mipsel -M malta -cpu "$cpu" -m 256 \
     -display none -vga none -nic none -monitor none -serial stdio -no-reboot \
     "${icount[@]}" \
     -kernel "$system/vmlinuz" -initrd "$system/initramfs.cpio.gz" \
-    -append "console=ttyS0 rdinit=/init loglevel=1$bench" \
+    -append "console=ttyS0 rdinit=/init loglevel=1 panic=-1$bench ${QZ_BOOT_APPEND:-}" \
     </dev/null >"$console" 2>&1 || status=$?
 elapsed=$((SECONDS - start))
 # The serial console ends its lines with CR LF.

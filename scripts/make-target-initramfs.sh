@@ -93,8 +93,8 @@ root=$out/root
 rm -rf "$root"
 mkdir -p "$root"/{bin,dev,proc,sys,tmp,etc,opt/foreign,opt/qz-bench,"lib/$triple"}
 cp "$inputs/unpacked/bin/busybox" "$root/bin/busybox"
-for applet in sh cat cut date echo grep head kill ls mkdir mount od poweroff printf rm sed \
-              seq sleep sync tail tr uname; do
+for applet in sh cat cut date echo false grep head kill ls mkdir mount od poweroff printf rm \
+              sed seq sleep sync tail tr uname; do
     ln -s busybox "$root/bin/$applet"
 done
 DESTDIR=$root cmake --install "$build" --prefix /usr/local >/dev/null

@@ -59,7 +59,23 @@ bash scripts/boot-target.sh "$out" 24Kc "$out/console-24Kc.txt" >"$out/boot-24Kc
 boot_24kc=$!
 bash scripts/boot-target.sh --icount --bench "$out" 24Kf "$out/console-24Kf.txt" >"$out/boot-24Kf.txt" 2>&1 &
 boot_24kf=$!
+# The boot script's own verdicts: a guest whose init ends panics the
+# kernel, and a guest that outlives the limit is stopped; both must fail.
+QZ_BOOT_APPEND=rdinit=/bin/false bash scripts/boot-target.sh "$out" 24Kc "$out/console-panic.txt" \
+    >"$out/boot-panic.txt" 2>&1 &
+boot_panic=$!
+QZ_BOOT_TIMEOUT=2 bash scripts/boot-target.sh "$out" 24Kc "$out/console-timeout.txt" \
+    >"$out/boot-timeout.txt" 2>&1 &
+boot_timeout=$!
 wait "$user_mode" || fail "the user-mode run ended with status $?"
+for verdict in panic:"kernel panic" timeout:"still running after 2 s"; do
+    pid_var=boot_${verdict%%:*}
+    if wait "${!pid_var}" || ! grep -q "${verdict#*:}" "$out/boot-${verdict%%:*}.txt"; then
+        fail "boot-target.sh does not report a ${verdict%%:*}: $(cat "$out/boot-${verdict%%:*}.txt")"
+    else
+        say "a ${verdict%%:*} is reported: $(head -n 1 "$out/boot-${verdict%%:*}.txt" | sed 's/^boot-target: //')"
+    fi
+done
 for cpu in 24Kc 24Kf; do
     pid_var=boot_${cpu,,}
     if wait "${!pid_var}"; then
