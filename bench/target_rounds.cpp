@@ -2,19 +2,22 @@
 // together, for the loaded plug-in and for the required-work round, in
 // operator modes 1 and 2, both writing their lines to /dev/null.
 //
-// It reads them from the monotonic clock, which counts instructions when
-// the system runs under qemu-system-mipsel -icount shift=0 (one nanosecond
-// per instruction). A loop of a known number of instructions is timed first:
-// only when it shows one instruction per nanosecond are the figures given as
-// instructions; on a real controller the program gives times per round.
+// With --icount the system runs under qemu-system-mipsel -icount shift=0,
+// whose clock counts instructions, one nanosecond each: the figures are
+// instructions (the kernel's, timer interrupts included, with the user
+// space's), and a loop of a known number of instructions, timed first, must
+// show about one nanosecond per instruction (else the program fails). Without
+// it, as on a real controller, the figures are nanoseconds per round.
 //
-//   target_rounds [ROUNDS]        (default 2000; QZ_PLUGIN names the plug-in)
+//   target_rounds [--icount] [ROUNDS]   (default 1000; QZ_PLUGIN names the plug-in)
 
 #include <time.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "bench/bench_host.h"
@@ -25,11 +28,12 @@
 
 namespace {
 
-constexpr std::uint32_t kLoopIterations = 10'000'000;
+constexpr std::uint32_t kLoopIterations = 1'000'000;
 constexpr double kLoopInstructions = 3.0 * kLoopIterations;
-// How far the loop's nanoseconds per instruction may lie from 1 for the
-// clock to count as an instruction counter (timer interrupts add a little).
-constexpr double kCounterTolerance = 0.02;
+// How far the loop's nanoseconds per instruction may lie from 1 under
+// -icount shift=0: the timer interrupts that fall into the loop add their
+// instructions (up to 2% seen).
+constexpr double kCounterTolerance = 0.05;
 
 std::int64_t NowNs() {
     timespec now{};
@@ -78,9 +82,11 @@ double MeasureRequired(int mode, int rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 2000;
-    if (argc > 2 || rounds <= 0) {
-        std::fprintf(stderr, "usage: %s [ROUNDS]\n", argv[0]);
+    const bool icount = argc > 1 && std::strcmp(argv[1], "--icount") == 0;
+    const int first = icount ? 2 : 1;
+    const int rounds = argc > first ? std::atoi(argv[first]) : 1000;
+    if (argc > first + 1 || rounds <= 0) {
+        std::fprintf(stderr, "usage: %s [--icount] [ROUNDS]\n", argv[0]);
         return 2;
     }
     std::FILE* out = qz::bench::RedirectStdoutToNull();
@@ -90,20 +96,20 @@ int main(int argc, char** argv) {
     qz::test::TempWorkDir dir;
 
     const double ns_per_instruction = KnownLoopNs() / kLoopInstructions;
-    const bool counts = ns_per_instruction > 1 - kCounterTolerance &&
-                        ns_per_instruction < 1 + kCounterTolerance;
-    std::fprintf(out, "target rounds: clock %.4f ns per instruction of a %.0f-instruction loop%s\n",
-                 ns_per_instruction, kLoopInstructions,
-                 counts ? "" : ": it does not count instructions, times follow");
+    std::fprintf(out, "target rounds: clock %.4f ns per instruction of a %.0f-instruction loop\n",
+                 ns_per_instruction, kLoopInstructions);
+    if (icount && std::fabs(ns_per_instruction - 1) > kCounterTolerance) {
+        std::fprintf(stderr, "target rounds: the clock does not count instructions\n");
+        return 1;
+    }
     for (const int mode : {1, 2}) {
         const double ours = MeasureOurs(mode, rounds);
         const double required = MeasureRequired(mode, rounds);
-        if (counts) {
+        if (icount) {
             std::fprintf(out,
                          "target rounds: mode %d: plug-in %.0f instructions per round, "
                          "required-work round %.0f, ratio %.3f (%d rounds each)\n",
-                         mode, ours / ns_per_instruction, required / ns_per_instruction,
-                         ours / required, rounds);
+                         mode, ours, required, ours / required, rounds);
         } else {
             std::fprintf(out,
                          "target rounds: mode %d: plug-in %.0f ns per round, required-work "

@@ -94,7 +94,7 @@ rm -rf "$root"
 mkdir -p "$root"/{bin,dev,proc,sys,tmp,etc,opt/foreign,opt/qz-bench,"lib/$triple"}
 cp "$inputs/unpacked/bin/busybox" "$root/bin/busybox"
 for applet in sh cat cut date echo false grep head kill ls mkdir mount od poweroff printf rm \
-              sed seq sleep sync tail tr uname; do
+              sed seq sha256sum sleep sync tail tr uname; do
     ln -s busybox "$root/bin/$applet"
 done
 DESTDIR=$root cmake --install "$build" --prefix /usr/local >/dev/null

@@ -13,7 +13,7 @@
 # refused by the loader for a version check-target-root named, SIGTERM and
 # kill -9 leaving a whole cache.
 #
-# The figures go to OUT/target-rounds.txt, which bench/report reads.
+# The figures go to OUT/target-rounds.json, which bench/report reads.
 #
 # Usage: scripts/test-target-system.sh BUILD SYSROOT FOREIGN_SO [OUT]
 #   (as make-target-initramfs.sh; OUT default build/target-system)
@@ -86,28 +86,44 @@ for cpu in 24Kc 24Kf; do
 done
 
 # --- the consoles against the user-mode run -----------------------------------
-# The checks' lines, with the times, the root and the work folder masked.
-checks_of() {
-    sed -n '/^=== begin /,/^=== end kill-loop /p' "$1" |
-        sed -E -e "s|$root||g" -e "s|$out/user-work|<work>|g" -e 's|/tmp/qz-checks|<work>|g' \
-            -e 's/[0-9]{4}-[0-9]{2}-[0-9]{2}[T ][0-9]{2}:[0-9]{2}:[0-9]{2}(\+[0-9]{2}:[0-9]{2})?/<time>/g'
-}
 section() {  # section FILE NAME: the lines of one section, its end line included
     sed -n "/^=== begin $2\$/,/^=== end $2 /p" "$1"
 }
-checks_of "$out/user-mode.txt" >"$out/user-mode.masked.txt"
+# The comparison's own verdicts: one changed line, and a run cut short.
+sed 's/ALARM RAISED/ALARM raised/' "$out/user-mode.txt" >"$out/user-mode.altered.txt"
+sed '/^=== begin kill-loop/,$d' "$out/user-mode.txt" >"$out/user-mode.cut.txt"
+compare_status() { tests/target/compare.sh "$@" >/dev/null 2>&1 && echo 0 || echo $?; }
+[ "$(compare_status "$out/user-mode.txt" "$out/user-mode.altered.txt")" = 1 ] ||
+    fail "compare.sh does not see a changed line"
+[ "$(compare_status "$out/user-mode.txt" "$out/user-mode.cut.txt")" = 2 ] ||
+    fail "compare.sh does not see a run cut short"
+# The first copy of the checks' output on a console whose checksum holds.
+verified_checks() {  # verified_checks CONSOLE OUTPUT
+    local copy sum
+    for copy in 1 2; do
+        sum=$(sed -n "s/^qz-target: checks copy $copy, sha256 //p" "$1")
+        sed -n "/^qz-target: checks copy $copy, sha256 /,/^qz-target: checks copy $copy end\$/p" "$1" |
+            sed '1d;$d' >"$2"
+        if [ -n "$sum" ] && [ "$(sha256sum <"$2" | cut -d " " -f 1)" = "$sum" ]; then
+            [ "$copy" = 1 ] || say "the console lost bytes of the first copy of the checks; the second serves"
+            return 0
+        fi
+    done
+    return 1
+}
 for cpu in 24Kc 24Kf; do
     console=$out/console-$cpu.txt
     [ -f "$console" ] || continue
-    masked=$out/console-$cpu.masked.txt
-    checks_of "$console" >"$masked"
-    lines=$(wc -l <"$masked")
-    if [ "$lines" -gt 0 ] && diff -u "$out/user-mode.masked.txt" "$masked" >"$out/diff-$cpu.txt"; then
-        say "$cpu: the checks' $lines lines are those of user-mode emulation"
+    checks=$out/checks-$cpu.txt
+    verified_checks "$console" "$checks" || fail "$cpu: no copy of the checks' output came whole over the console"
+    if tests/target/compare.sh "$out/user-mode.txt" "$checks" >"$out/diff-$cpu.txt" 2>&1; then
+        say "$cpu: the checks' $(sed -n '/^=== begin /,/^=== end kill-loop /p' "$checks" | wc -l) lines are those of user-mode emulation"
     else
         fail "$cpu: the checks differ from user-mode emulation ($out/diff-$cpu.txt):"
         head -n 40 "$out/diff-$cpu.txt" >&2
     fi
+    masked=$out/checks-$cpu.masked.txt
+    sed -n '/^=== begin /,/^=== end kill-loop /p' "$checks" | sed 's|/tmp/qz-checks|<work>|g' >"$masked"
     # What each check must show, whatever user-mode emulation showed.
     expect() {  # expect SECTION PATTERN WHAT
         section "$masked" "$1" | grep -qE -e "$2" || fail "$cpu: $1: no $3"
@@ -145,20 +161,45 @@ for cpu in 24Kc 24Kf; do
 done
 
 # --- the figures ------------------------------------------------------------------
-figures=$(grep '^target rounds: mode ' "$out/console-24Kf.txt" 2>/dev/null || true)
-if [ "$(grep -c 'instructions per round' <<<"$figures")" -ne 2 ]; then
-    fail "24Kf: no instructions per round for modes 1 and 2"
-else
-    "$triple-strip" -o "$out/qz_ac_pdu.stripped.so" "$plugin"
-    {
-        grep '^target rounds: clock ' "$out/console-24Kf.txt"
-        echo "$figures"
-        echo "plug-in: $(stat -c %s "$out/qz_ac_pdu.stripped.so") bytes stripped; $(sed -n 's/^check-target-root: [^:]*: //p' "$out/check-root.plugin.txt")"
-        compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake)
-        echo "built with: $compiler $("$compiler" -dumpfullversion), $(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt"); runtime libraries of $(realpath "$2")"
-        echo "run: $(date -u '+%Y-%m-%d %H:%M UTC'), $(sed -n 's/^qz-target: init started [^,]*, //p' "$out/console-24Kf.txt"), $(sed -n 's/^qz-target: cpu model : //p' "$out/console-24Kf.txt") under qemu-system-mipsel -icount shift=0"
-    } >"$out/target-rounds.txt"
-    sed 's/^/  /' "$out/target-rounds.txt"
+# Medians over the guest's runs of the measurement, with their ranges.
+"$triple-strip" -o "$out/qz_ac_pdu.stripped.so" "$plugin"
+compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake)
+if ! python3 - "$out/console-24Kf.txt" "$out/target-rounds.json" <<PY; then
+import json, re, statistics, sys
+console, target = sys.argv[1], sys.argv[2]
+text = open(console).read()
+runs = {1: [], 2: []}
+for mode, ours, required in re.findall(
+        r"^target rounds: mode (\d): plug-in (\d+) instructions per round, "
+        r"required-work round (\d+),", text, re.M):
+    runs[int(mode)].append((int(ours), int(required)))
+rounds = sorted(set(re.findall(r"^target rounds: mode \d: .*\((\d+) rounds each\)$", text, re.M)))
+clocks = [float(c) for c in re.findall(r"^target rounds: clock ([\d.]+) ns per instruction", text, re.M)]
+if len(clocks) < 3 or any(len(r) != len(clocks) for r in runs.values()):
+    sys.exit("test-target-system: FAILED: 24Kf: no instructions per round for modes 1 and 2")
+figures = {"runs": len(clocks), "rounds": int(rounds[0]),
+           "ns_per_instruction": [min(clocks), max(clocks)],
+           "plugin_stripped_bytes": int("$(stat -c %s "$out/qz_ac_pdu.stripped.so")"),
+           "compiler": "$compiler $("$compiler" -dumpfullversion)",
+           "build_type": "$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")",
+           "kernel": "$(sed -n 's/^qz-target: init started [^,]*, Linux //p' "$out/console-24Kf.txt")",
+           "cpu": "$(sed -n 's/^qz-target: cpu model : //p' "$out/console-24Kf.txt")",
+           "date": "$(date -u '+%Y-%m-%d %H:%M UTC')"}
+for mode, pairs in runs.items():
+    ratios = [o / r for o, r in pairs]
+    figures[f"mode{mode}"] = {
+        "plugin": statistics.median(o for o, _ in pairs),
+        "required": statistics.median(r for _, r in pairs),
+        "ratio": statistics.median(ratios), "ratio_range": [min(ratios), max(ratios)]}
+    m = figures[f"mode{mode}"]
+    print(f"  mode {mode}: plug-in {m['plugin']:,.0f} instructions per round, required-work round "
+          f"{m['required']:,.0f}, ratio {m['ratio']:.3f} ({min(ratios):.3f}-{max(ratios):.3f}; "
+          f"medians of {len(pairs)} runs of {figures['rounds']:,} rounds)")
+print(f"  stripped plug-in: {figures['plugin_stripped_bytes']:,} bytes ({figures['compiler']}, "
+      f"{figures['build_type']})")
+json.dump(figures, open(target, "w"), indent=1)
+PY
+    failures=$((failures + 1))
 fi
 
 if [ "$failures" -gt 0 ]; then

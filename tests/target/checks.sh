@@ -24,6 +24,9 @@ work=${QZ_WORK:-/tmp/qz-checks}
 foreign=${QZ_FOREIGN_PLUGIN:-/opt/foreign/qz_ac_pdu.so}
 examples=$root/usr/local/share/qz/examples/ac_pdu
 mkdir -p "$work"
+# For tests/target/compare.sh, which masks them.
+echo "=== root $root"
+echo "=== work $work"
 
 section() {  # section NAME COMMAND...
     name=$1
