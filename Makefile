@@ -2,7 +2,7 @@
 # missing first (as root, from Debian's archive).
 PACKAGES ?= build/packages
 
-.PHONY: package demo test test-target-system deps-target test-release test-mipsel test-asan test-tsan test-clang test-oldsdk test-oldsdk-mipsel test-sdk mipsel-sysroot oldsdk-root oldsdk-mipsel-sdk fuzz-ci bench deps deps-mipsel clean
+.PHONY: docs/images/transfer_switch.svg package dist demo test test-target-system deps-target test-release test-mipsel test-asan test-tsan test-clang test-oldsdk test-oldsdk-mipsel test-sdk mipsel-sysroot oldsdk-root oldsdk-mipsel-sdk fuzz-ci bench deps deps-mipsel clean
 
 JOBS ?= $(shell nproc)
 
@@ -17,6 +17,16 @@ demo: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target qz-host
 	./build/release/host/qz-host
+
+# The README's timeline picture: the transfer-switch example with its
+# one-round blink, one second between rounds, drawn by qz-host from the run's
+# events and the plug-in's lines.
+docs/images/transfer_switch.svg: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target qz-host
+	cd examples/ac_pdu && $(CURDIR)/build/release/host/qz-host transfer_switch.json \
+		--scenario blink.txt --period 1 --json 2>&1 | \
+		$(CURDIR)/build/release/host/qz-host timeline --out $(CURDIR)/$@
 
 # Builds and runs the whole test suite: natively, then for the target
 # (MIPS32 little-endian) under qemu.
@@ -121,17 +131,29 @@ test-target-system: deps-target oldsdk-mipsel-sdk
 		build/mipsel/plugin/qz_ac_pdu.so
 
 # The .deb and .tar.gz of the optimised native and mipsel builds, gathered
-# in $(PACKAGES).
+# in $(PACKAGES), each .deb judged by lintian (no error).
 package: deps-mipsel
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 	cmake --preset mipsel-release
 	cmake --build --preset mipsel-release -j $(JOBS)
+	rm -rf $(PACKAGES)
 	mkdir -p $(PACKAGES)
 	cd build/release && cpack -B $(CURDIR)/$(PACKAGES)
 	cd build/mipsel-release && cpack -B $(CURDIR)/$(PACKAGES)
 	rm -rf $(PACKAGES)/_CPack_Packages
 	ls -l $(PACKAGES)
+	lintian --fail-on error $(PACKAGES)/*.deb
+
+# A source tarball of the committed HEAD, carrying its version in
+# qz-version.cmake for a build without git (cmake/QzVersion.cmake).
+dist:
+	@git diff --quiet HEAD || { echo "dist: commit the changes first" >&2; exit 1; }
+	mkdir -p build
+	cmake -DWRITE=build/qz-version.cmake -P cmake/QzVersion.cmake
+	v=$$(cmake -P cmake/QzVersion.cmake | cut -d' ' -f1) && \
+	git archive --format=tar.gz --prefix=qz-ac-pdu-$$v/ --add-file=build/qz-version.cmake \
+		-o build/qz-ac-pdu-$$v.tar.gz HEAD && ls -l build/qz-ac-pdu-$$v.tar.gz
 
 # Each fuzz target for about a minute.
 fuzz-ci: deps

@@ -28,7 +28,7 @@ void SetDiLevel(int channel, int level) {
 
 }  // namespace qz::bench
 
-void qz::host::detail::NoteSetupCall(const VQTVDevice&, const char*, unsigned int) {}
+void qz::host::detail::NoteSetupCall(const VQTVDevice&, Operation, unsigned int) {}
 
 ttime_t get_ttime(boost::posix_time::ptime time) { return qz::host::PackTimeStamp(time); }
 

@@ -33,6 +33,7 @@
 #include "host/streams/cout_redirect.h"
 #include "tests/support/plugin_library.h"
 #include "tests/support/work_dir.h"
+#include "unidata/rule_tables.h"
 
 namespace {
 
@@ -206,14 +207,63 @@ Side InitSetting(unsigned data_id, double units) {
                 units};
 }
 
-Side ReaderAlone(int format, const std::string& path) {
-    if (format == kIni) {
-        return Timed([path] {
-            boost::property_tree::ptree tree;
-            boost::property_tree::ini_parser::read_ini(path, tree);
-            benchmark::DoNotOptimize(tree);
-        });
+// The listing of the AI rules that InitSetting must print, "AI <id>" and a
+// line per rule, each built in one string and handed to std::cout with one
+// write and one flush, as every line of the plug-in is.
+void WriteAiListing(unsigned data_id, const AiRules& rules) {
+    std::string line;
+    auto write = [&line] {
+        line.push_back('\n');
+        std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
+        std::cout.flush();
+    };
+    line.assign("AI ").append(std::to_string(data_id));
+    write();
+    for (const auto& [data_name, rule] : rules) {
+        line.assign("first:").append(data_name).append(" second:").append(rule.first);
+        line.append(" name:").append(rule.second);
+        write();
     }
+}
+
+// The required work of InitSetting with a rule file: read_ini, the file's
+// rules stored as mode 1 keeps them in maps of the engine's declared types
+// (each AI entry as its signal id and name, each ALARM entry as its alarm
+// id), and the listing of the AI rules. Releasing the tree is timed, as in
+// InitSetting; releasing the maps is not, as the device outlives the call.
+Side IniReadAndStore(const std::string& path) {
+    return Side{[path](int count) {
+                    double timed = 0;
+                    for (int i = 0; i < count; ++i) {
+                        AiRules ai;
+                        AlarmRules alarm;
+                        const double start = qz::bench::NowNs();
+                        {
+                            boost::property_tree::ptree tree;
+                            boost::property_tree::ini_parser::read_ini(path, tree);
+                            for (const auto& [key, entry] : tree.get_child("AI")) {
+                                const std::string& value = entry.data();
+                                const std::size_t comma = value.find(',');
+                                ai[key] = {value.substr(0, comma), value.substr(comma + 1)};
+                            }
+                            for (const auto& [key, entry] : tree.get_child("ALARM")) {
+                                alarm[key] = entry.data().substr(0, entry.data().find(','));
+                            }
+                            WriteAiListing(kDataId, ai);
+                        }
+                        timed += qz::bench::NowNs() - start;
+                        benchmark::DoNotOptimize(ai);
+                        benchmark::DoNotOptimize(alarm);
+                    }
+                    return timed;
+                },
+                1};
+}
+
+// The floor of InitSetting: for INI its required work, for YAML the reader
+// alone.
+Side ReaderFloor(int format, const std::string& path) {
+    if (format == kIni) return IniReadAndStore(path);
     return Timed([path] {
         YAML::Node document = YAML::LoadFile(path);
         benchmark::DoNotOptimize(document);
@@ -227,7 +277,7 @@ void RegisterInitSetting() {
             RegisterFigure(prefix + "/rules:" + std::to_string(rules), [format, rules] {
                 TempWorkDir dir;
                 const std::string path = WriteRuleFile(dir, format, rules, kDataId);
-                return RunPaired(InitSetting(kDataId, 1), ReaderAlone(format, path), options);
+                return RunPaired(InitSetting(kDataId, 1), ReaderFloor(format, path), options);
             });
         }
         // Time per rule at 10,000 rules against that at 1,000.

@@ -2,13 +2,15 @@
 // kind, as the C library's allocator accounts it (chunk overhead included,
 // the allocation counter's own header taken out): right after InitSetting,
 // and at steady state after kRounds poll rounds, which keep what the rules'
-// lookups add. Run on the target or under its emulator; prints
-// "<figure> <bytes> <blocks>" lines.
+// lookups add; beside them, per rule, the heap those lookups must keep, made
+// on tables of the same types alone. Run on the target or under its
+// emulator; prints "<figure> <bytes> <blocks>" lines.
 
 #include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -62,9 +64,38 @@ std::unique_ptr<VQTDIDevice> NewDevice(const Json::Value& host_config = Json::Va
     return device;
 }
 
+// The tables a round's insert-on-miss lookups add to, of the types the
+// engine and the host declare: the current values by data name, and the
+// host's alarm levels and thresholds by alarm id.
+struct LookupTables {
+    Json::Value current_values{Json::objectValue};
+    std::map<std::string, int> alarm_levels;
+    std::map<std::string, float> alarm_thresholds;
+};
+
+// The lookups that rounds must make for the first `entries` entries of a
+// kind, each of which keeps what it inserts.
+using Lookups = void (*)(LookupTables& tables, int entries);
+
+// An AI rule looks its data name up among the current values.
+void AiRuleLookups(LookupTables& tables, int entries) {
+    for (int i = 0; i < entries; ++i) tables.current_values[qz::bench::DataName(i)];
+}
+
+// A mode 3 ALARM rule looks its alarm id up in the host's levels and
+// thresholds and its data name among the current values.
+void AlarmRuleLookups(LookupTables& tables, int entries) {
+    for (int i = 0; i < entries; ++i) {
+        tables.alarm_levels[qz::bench::AlarmId(i)];
+        tables.current_values[qz::bench::DataName(i)];
+        tables.alarm_thresholds[qz::bench::AlarmId(i)];
+    }
+}
+
 // Heap that InitSetting keeps with the settings and file of a kind more than
 // with its base ones, per table entry they add (a mobile entry adds two: its
-// name and its description).
+// name and its description). `lookups` are what its rounds must add per
+// rule; none for a kind whose rounds look nothing up by inserting.
 struct RuleKind {
     const char* name;
     Json::Value base_settings;
@@ -73,6 +104,7 @@ struct RuleKind {
     std::string ini;
     Json::Value host_config;
     int entries;
+    Lookups lookups;
 };
 
 constexpr int kRounds = 100;
@@ -90,6 +122,23 @@ double PerRule(const RuleKind& kind, int rounds, long* blocks) {
     };
     const Held base = held(kind.base_settings, kind.base_ini);
     const Held loaded = held(kind.settings, kind.ini);
+    *blocks = loaded.blocks - base.blocks;
+    return static_cast<double>(loaded.bytes - base.bytes) / kind.entries;
+}
+
+// Heap the rounds' lookups of a kind must keep, per entry: with as many
+// entries as the loaded kind adds, less that with one.
+double PerRuleLookups(const RuleKind& kind, long* blocks) {
+    if (kind.lookups == nullptr) {
+        *blocks = 0;
+        return 0;
+    }
+    auto held = [&](int entries) {
+        LookupTables tables;
+        return Measure([&] { kind.lookups(tables, entries); });
+    };
+    const Held base = held(1);
+    const Held loaded = held(1 + kind.entries);
     *blocks = loaded.blocks - base.blocks;
     return static_cast<double>(loaded.bytes - base.bytes) / kind.entries;
 }
@@ -135,16 +184,19 @@ int main() {
     constexpr int kEntries = 1000;
     const RuleKind kinds[] = {
         {"ai_rule_mode1", qz::bench::ModeSettings(1), qz::bench::ModeSettings(1),
-         qz::bench::IniRules(1, 1), qz::bench::IniRules(1 + kEntries, 1), Json::Value(), kEntries},
+         qz::bench::IniRules(1, 1), qz::bench::IniRules(1 + kEntries, 1), Json::Value(), kEntries,
+         AiRuleLookups},
         {"alarm_rule_mode1", qz::bench::ModeSettings(1), qz::bench::ModeSettings(1),
-         qz::bench::IniRules(1, 1), qz::bench::IniRules(1, 1 + kEntries), Json::Value(), kEntries},
+         qz::bench::IniRules(1, 1), qz::bench::IniRules(1, 1 + kEntries), Json::Value(), kEntries,
+         nullptr},
         {"alarm_rule_mode3", qz::bench::ModeSettings(3), qz::bench::ModeSettings(3),
-         qz::bench::IniRules(0, 1), qz::bench::IniRules(0, 1 + kEntries), Json::Value(), kEntries},
+         qz::bench::IniRules(0, 1), qz::bench::IniRules(0, 1 + kEntries), Json::Value(), kEntries,
+         AlarmRuleLookups},
         {"mobile_entry_mode3", qz::bench::MobileSettings(1),
          qz::bench::MobileSettings(1 + kEntries), std::string(), std::string(),
-         qz::bench::HostTables(1 + kEntries), 2 * kEntries},
+         qz::bench::HostTables(1 + kEntries), 2 * kEntries, nullptr},
         {"band_entry_mode5", qz::bench::BandSettings(1), qz::bench::BandSettings(1 + kEntries),
-         std::string(), std::string(), Json::Value(), 4 * kEntries},
+         std::string(), std::string(), Json::Value(), 4 * kEntries, nullptr},
     };
     for (const RuleKind& kind : kinds) {
         for (const int rounds : {0, kRounds}) {
@@ -153,6 +205,10 @@ int main() {
             std::fprintf(out, "%s%s %.1f %.2f\n", kind.name, rounds == 0 ? "" : "_steady", bytes,
                          static_cast<double>(blocks) / kind.entries);
         }
+        long blocks = 0;
+        const double bytes = PerRuleLookups(kind, &blocks);
+        std::fprintf(out, "%s_lookups %.1f %.2f\n", kind.name, bytes,
+                     static_cast<double>(blocks) / kind.entries);
     }
     std::fprintf(out, "counter_overhead %ld 0\n", overhead);
     return 0;

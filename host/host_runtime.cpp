@@ -144,12 +144,12 @@ unsigned short ThresholdSeq(const VQTVDevice& device) { return MemberAccess::Seq
 
 namespace detail {
 
-bool CallWanted(const char* op) {
+bool CallWanted(Operation operation) {
     std::lock_guard<std::mutex> lock(state().mutex);
     const State& s = state();
     if (s.recording || s.call_observer) return true;
     for (const auto& fault : s.faults) {
-        if (fault.op == op) return true;
+        if (fault.op == OperationName(operation)) return true;
     }
     return false;
 }
@@ -170,6 +170,7 @@ void Enter(HostCall call) {
             }
             break;
         }
+        call.threw = fail;
         observer = s.call_observer;
         if (s.recording) s.calls.push_back(call);
     }

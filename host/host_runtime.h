@@ -12,86 +12,20 @@
 #include <vector>
 
 #include "framework/vqt_device.h"
+#include "host/host_operations.h"
 
 namespace qz::host {
 
-// The operations of the stand-in host that record their call, by the name
-// that HostCall::op carries; each can be made to fail (FailNext).
-namespace op {
-inline constexpr char kGetTtime[] = "get_ttime";
-inline constexpr char kInit[] = "Init";
-inline constexpr char kInitV[] = "InitV";
-inline constexpr char kReset[] = "Reset";
-inline constexpr char kInitSetting[] = "InitSetting";
-inline constexpr char kSendSP[] = "SendSP";
-inline constexpr char kSendDelayData[] = "SendDelayData";
-inline constexpr char kSendDoData[] = "SendDoData";
-inline constexpr char kReadDi[] = "ReadDi";
-inline constexpr char kReadAi[] = "ReadAi";
-inline constexpr char kGetSpValue[] = "Get_SP_Value";
-inline constexpr char kCheckThreshold[] = "CheckThreshold";
-inline constexpr char kCheckThresholdBool[] = "CheckThresholdBool";
-inline constexpr char kCheckAoReport[] = "CheckAOReport";
-inline constexpr char kDoBatchCheckThreshold[] = "DoBatchCheckThreshold";
-inline constexpr char kSaveDeviceHistory[] = "SaveDeviceHistory";
-}  // namespace op
-
-// Every one of them, in the order above.
-inline constexpr const char* kOperations[] = {op::kGetTtime,
-                                              op::kInit,
-                                              op::kInitV,
-                                              op::kReset,
-                                              op::kInitSetting,
-                                              op::kSendSP,
-                                              op::kSendDelayData,
-                                              op::kSendDoData,
-                                              op::kReadDi,
-                                              op::kReadAi,
-                                              op::kGetSpValue,
-                                              op::kCheckThreshold,
-                                              op::kCheckThresholdBool,
-                                              op::kCheckAoReport,
-                                              op::kDoBatchCheckThreshold,
-                                              op::kSaveDeviceHistory};
-
-// One call that the plug-in made into the host, with its arguments as text.
+// One call that the plug-in made into the host, with its arguments as text
+// (host_operations.h names them and their positions).
 struct HostCall {
     const VQTVDevice* device = nullptr;  // null for get_ttime
-    std::string op;                      // the operation's name, e.g. "SendSP"
-    std::vector<std::string> args;       // every argument, in order, as text
-    std::vector<unsigned char> bytes;    // the record for SendSP and SaveDeviceHistory
+    Operation operation = Operation::kGetTtime;
+    std::string op;                    // the operation's name, e.g. "SendSP"
+    std::vector<std::string> args;     // every argument, in order, as text
+    std::vector<unsigned char> bytes;  // the record for SendSP and SaveDeviceHistory
+    bool threw = false;                // an injected fault made it throw HostFault
 };
-
-// Where each argument of a recorded call stands in HostCall::args, per
-// operation that the plug-in calls: the order of its parameters in
-// framework/vqt_device.h. SendSP and SaveDeviceHistory leave out the record
-// pointer, whose bytes are in HostCall::bytes.
-namespace arg {
-namespace get_ttime {
-enum : std::size_t { kTime };
-}
-namespace read_di {
-enum : std::size_t { kChannel };
-}
-namespace send_sp {
-enum : std::size_t { kTypeId, kLength, kDelayed };
-}
-namespace check_threshold {
-enum : std::size_t { kCheckId, kSignalName, kValue, kKind };
-}
-namespace check_threshold_bool {
-enum : std::size_t { kLevel, kSignalId, kAlarmId, kText, kDescription, kActive, kSequence };
-}
-namespace check_ao_report {
-enum : std::size_t { kSignalId, kValue };
-}
-namespace do_batch_check_threshold {
-enum : std::size_t { kCount };  // the number of queued rule values
-}
-namespace save_device_history {
-enum : std::size_t { kLength };
-}
-}  // namespace arg
 
 // A change of state of an alarm in the host's alarm table.
 struct AlarmEvent {
@@ -133,7 +67,8 @@ void SetCallObserver(std::function<void(const HostCall&)> observer);
 void SetAlarmObserver(std::function<void(const AlarmEvent&)> observer);
 
 // Makes a later call of the named operation throw HostFault: the call after
-// `skip` further calls of that operation. The call is recorded first.
+// `skip` further calls of that operation. The call is recorded, and shown to
+// the observer, first, with `threw` set.
 void FailNext(const std::string& op, unsigned skip = 0);
 
 // Back to the state of a new process: no calls, alarms, levels or faults,

@@ -10,12 +10,13 @@
 namespace qz::host::detail {
 
 // Records the call (when recording is on), tells the observer, and throws
-// HostFault when a fault was injected for this operation.
+// HostFault when a fault was injected for this operation; the record and
+// the observer see `threw` set.
 void Enter(HostCall call);
 
-// Whether Enter would do anything with a call of `op`: recording is on, an
-// observer is set, or a fault is injected for it.
-bool CallWanted(const char* op);
+// Whether Enter would do anything with a call of the operation: recording
+// is on, an observer is set, or a fault is injected for it.
+bool CallWanted(Operation operation);
 
 int DiLevel(int channel);
 

@@ -61,7 +61,7 @@ VQTVDevice::VQTVDevice()
 int VQTVDevice::DeviceIoControl(int, const void*, int, void*, int, int&) { return -2; }
 
 bool VQTVDevice::InitV(VQTVDevice* parent, unsigned int data_id, const Json::Value& config) {
-    qz::host::detail::NoteSetupCall(*this, qz::host::op::kInitV, data_id);
+    qz::host::detail::NoteSetupCall(*this, qz::host::Operation::kInitV, data_id);
     data_id_ = data_id;
     parent_id_ = parent != nullptr ? parent->DataId() : 0;
     LoadHostTables(config, alarm_levels_, alarm_thresholds_, bao_settings_);
@@ -70,7 +70,7 @@ bool VQTVDevice::InitV(VQTVDevice* parent, unsigned int data_id, const Json::Val
 
 bool VQTVDevice::Init(std::weak_ptr<VQTController> controller, unsigned int data_id,
                       const Json::Value& config) {
-    qz::host::detail::NoteSetupCall(*this, qz::host::op::kInit, data_id);
+    qz::host::detail::NoteSetupCall(*this, qz::host::Operation::kInit, data_id);
     controller_ = std::move(controller);
     data_id_ = data_id;
     LoadHostTables(config, alarm_levels_, alarm_thresholds_, bao_settings_);

@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "framework/vqt_device.h"
+#include "host/host_operations.h"
 
 namespace qz::host::detail {
 
-// Called first by Init and InitV, with the operation's name and the data id
-// it was given. The stand-in host records the call there, and throws a fault
+// Called first by Init and InitV (Operation::kInit, kInitV), with the data
+// id it was given. The stand-in host records the call there, and throws a fault
 // injected for it; the benchmark host does nothing.
-void NoteSetupCall(const VQTVDevice& device, const char* op, unsigned int data_id);
+void NoteSetupCall(const VQTVDevice& device, Operation operation, unsigned int data_id);
 
 // Queues one check of CheckThreshold for the host's batch check, as a
 // controller does. Inline: the benchmark host runs it inside timed rounds.

@@ -3,9 +3,12 @@
 # Debian's archive, and any further packages named as arguments (the fuzz
 # targets add clang and its run-time libraries): clang 14 for its suite,
 # debootstrap and patchelf for the Debian 11 root, binutils' readelf for the
-# runtime needs, abigail-tools for the layout baseline and lintian for the
-# packages. Installs only what is
-# missing; safe to run again.
+# runtime needs, abigail-tools for the layout baseline, lintian for the
+# packages, and expat and libpng to read back qz-host's timeline pictures in
+# their tests. Chromium, which
+# draws those pictures in a test, is installed where the archive has it; where
+# it cannot be installed that test is skipped with a message. Installs only
+# what is missing; safe to run again.
 #
 # Usage: scripts/install-deps.sh [PACKAGE...]
 set -euo pipefail
@@ -16,8 +19,11 @@ packages=(
     googletest libgtest-dev libgmock-dev
     libbenchmark-dev valgrind
     clang-14 debootstrap patchelf binutils abigail-tools lintian
+    libexpat1-dev libpng-dev
     "$@"
 )
+# Wanted, not needed: a headless browser and a font for its screenshots.
+optional=(chromium fonts-dejavu-core)
 
 # Installed for the build machine's architecture (or for all); a package of
 # another architecture, as a cross build adds them, does not count.
@@ -32,6 +38,11 @@ for package in "${packages[@]}"; do
     installed "$package" || missing+=("$package")
 done
 
+wanted=()
+for package in "${optional[@]}"; do
+    installed "$package" || wanted+=("$package")
+done
+
 if [ ${#missing[@]} -gt 0 ]; then
     if [ "$(id -u)" -ne 0 ]; then
         echo "install-deps: missing ${missing[*]}; run as root to install them" >&2
@@ -41,4 +52,17 @@ if [ ${#missing[@]} -gt 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+if [ ${#wanted[@]} -gt 0 ]; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "install-deps: ${wanted[*]} not installed (needs root); the timeline's browser test will be skipped" >&2
+    else
+        echo "install-deps: installing ${wanted[*]}"
+        export DEBIAN_FRONTEND=noninteractive
+        [ ${#missing[@]} -gt 0 ] || apt-get update -qq
+        if ! apt-get install -y -qq --no-install-recommends "${wanted[@]}" >/dev/null; then
+            echo "install-deps: ${wanted[*]} could not be installed; the timeline's browser test will be skipped" >&2
+        fi
+    fi
 fi

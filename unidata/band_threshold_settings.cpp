@@ -29,15 +29,15 @@ void InitSignalThreshold(const Json::Value& entry, const std::string& signal_nam
 
 BandTables LoadBandThresholdSettings(const Json::Value& settings) {
     BandTables tables;
-    const Json::Value* thresholds = FindMember(settings, "thresholdSetting");
+    const Json::Value* thresholds = FindMember(settings, kThresholdSettingKey);
     if (thresholds == nullptr || !thresholds->isObject()) return tables;
     for (auto it = thresholds->begin(); it != thresholds->end(); ++it) {
         const Json::Value& entry = *it;
         if (!entry.isObject()) continue;
         const std::string where = ThresholdEntryWhere(it.name());
-        auto id = MemberText(entry, "ID", where.c_str());
+        auto id = MemberText(entry, kBandEntryIdKey, where.c_str());
         if (!id || id->empty()) continue;
-        auto name = MemberText(entry, "SignalName", where.c_str());
+        auto name = MemberText(entry, kBandEntrySignalKey, where.c_str());
         if (!name || name->empty()) continue;
         BandMap* maps[] = {&tables.up, &tables.up2, &tables.low, &tables.low2};
         for (std::size_t band = 0; band < std::size(kBandMembers); ++band) {

@@ -21,6 +21,11 @@ struct BandMembers {
     const char* id_suffix;  // appended to the entry's "ID" for the band's alarm id
 };
 
+// The members of an entry that name it: the stem of its bands' alarm ids
+// and its signal. An entry without either loads no band.
+inline constexpr char kBandEntryIdKey[] = "ID";
+inline constexpr char kBandEntrySignalKey[] = "SignalName";
+
 // The bands in the order of BandTables: up, up2, low, low2.
 inline constexpr BandMembers kBandMembers[] = {
     {"up", "UpValue", "UpReconverValue", "UpAlarmLevel", "001"},

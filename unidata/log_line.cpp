@@ -44,6 +44,10 @@ LogLine& LogLine::operator<<(float value) {
 
 void LogLine::Write(const char* text, std::size_t length) {
     std::cout.write(text, static_cast<std::streamsize>(length));
+    // An unformatted write leaves the field width; `<<` would have used it.
+    // Reset only a width the host set, so that devices polled on threads of
+    // their own do not all write the stream's state every line.
+    if (std::cout.width() != 0) std::cout.width(0);
     std::cout.flush();
 }
 

@@ -10,7 +10,7 @@ void LoadMobileThresholdSettings(const Json::Value& settings, unsigned data_id,
     // "here 1", "here 2" and "here <id>" are documented output that hosts'
     // logs rely on, not debug leftovers.
     (LogLine() << "here 1").Emit();
-    const Json::Value* thresholds = FindMember(settings, "thresholdSetting");
+    const Json::Value* thresholds = FindMember(settings, kThresholdSettingKey);
     if (thresholds == nullptr || thresholds->isNull()) return;
     (LogLine() << "here 2").Emit();  // documented output, as "here 1"
     if (thresholds->isArray()) {
@@ -18,25 +18,17 @@ void LoadMobileThresholdSettings(const Json::Value& settings, unsigned data_id,
         // library's own error, as for a member without text.
         throw Json::LogicError("\"thresholdSetting\" is an array, expected an object of alarm ids");
     }
-    static constexpr struct {
-        const char* key;
-        const char* missing;
-    } kDescriptionFields[] = {
-        {"NMAlarmID", " NMAlarmID is missing"},
-        {"ID", " ID is missing"},
-        {"SignalNumber", " SignalNumber is missing"},
-    };
     for (auto it = thresholds->begin(); it != thresholds->end(); ++it) {
         const std::string alarm_id = it.name();
         (LogLine() << "here " << alarm_id).Emit();  // documented output, as "here 1"
         const Json::Value& entry = *it;
         if (!entry.isObject()) continue;
         const std::string where = ThresholdEntryWhere(alarm_id);
-        if (auto name = MemberText(entry, "SignalName", where.c_str())) {
+        if (auto name = MemberText(entry, kMobileSignalNameKey, where.c_str())) {
             alarm_names[alarm_id] = std::move(*name);
         }
         std::string description;
-        for (const auto& field : kDescriptionFields) {
+        for (const auto& field : kMobileDescriptionParts) {
             if (auto text = MemberText(entry, field.key, where.c_str())) {
                 description += *text;
             } else {

@@ -12,9 +12,9 @@ const OperatorModeFacts& FactsOf(int mode) {
 bool IsKnownOperatorMode(int mode) { return &FactsOf(mode) != &kUnknownOperatorMode; }
 
 std::optional<int> ReadOperatorMode(const Json::Value& settings) {
-    const Json::Value* app = FindMember(settings, "appSetting");
+    const Json::Value* app = FindMember(settings, kAppSettingKey);
     if (app == nullptr || !app->isObject()) return std::nullopt;
-    return MemberInt(*app, kOperatorModeKey, "appSetting");
+    return MemberInt(*app, kOperatorModeKey, kAppSettingKey);
 }
 
 const char* OperatorName(int mode) { return FactsOf(mode).operator_name; }

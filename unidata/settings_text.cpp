@@ -33,7 +33,8 @@ std::optional<std::string> MemberText(const Json::Value& object, const char* key
 }
 
 std::string ThresholdEntryWhere(const std::string& name) {
-    std::string where = "thresholdSetting \"";
+    std::string where = kThresholdSettingKey;
+    where.append(" \"");
     where.append(name).push_back('"');
     return where;
 }

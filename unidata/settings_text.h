@@ -9,6 +9,11 @@
 // Settings values are read as text and converted as atoi/atof would, so a
 // JSON number and a numeric string give the same result.
 
+// The members of a device's settings that the engine and its drivers read.
+inline constexpr char kAppSettingKey[] = "appSetting";
+inline constexpr char kThresholdSettingKey[] = "thresholdSetting";
+inline constexpr const char* kSettingsKeys[] = {kAppSettingKey, kThresholdSettingKey};
+
 // Read-only member lookup: null when `object` is not an object or has no
 // such member. Nothing is inserted.
 const Json::Value* FindMember(const Json::Value& object, std::string_view key);

@@ -5,11 +5,11 @@
 
 #include "unidata/log_line.h"
 
-AlarmDelay::Step AlarmDelay::Update(bool condition, std::time_t now) {
+AlarmDelay::Step AlarmDelay::Update(bool condition, std::int64_t now) {
     if (condition == held_) {
         if (!pending_) return {held_, Event::kNone, 0, 0};
         pending_ = false;
-        return {held_, held_ ? Event::kRecoveryAbsorbed : Event::kAlarmAbsorbed, now - since_,
+        return {held_, held_ ? Event::kRecoveryAbsorbed : Event::kAlarmAbsorbed, seen_,
                 held_ ? clear_delay_ : alarm_delay_};
     }
     const int delay = condition ? alarm_delay_ : clear_delay_;
@@ -20,18 +20,21 @@ AlarmDelay::Step AlarmDelay::Update(bool condition, std::time_t now) {
         pending_ = true;
         since_ = now;
     }
-    const std::time_t elapsed = now - since_;
-    if (elapsed < delay) return {held_, Event::kNone, 0, 0};
+    const std::int64_t elapsed = now - since_;
+    if (elapsed < std::int64_t{delay} * 1000) {
+        seen_ = static_cast<std::int32_t>(elapsed);  // below a day's milliseconds
+        return {held_, Event::kNone, 0, 0};
+    }
     held_ = condition;
     pending_ = false;
     if (!waited) return {held_, Event::kNone, 0, 0};
     return {held_, held_ ? Event::kRaised : Event::kCleared, elapsed, delay};
 }
 
-std::time_t MonotonicSeconds() {
+std::int64_t MonotonicMilliseconds() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec;
+    return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
 void LogAlarmDelay(std::string_view label, const AlarmDelay::Step& step) {
@@ -39,8 +42,10 @@ void LogAlarmDelay(std::string_view label, const AlarmDelay::Step& step) {
     static constexpr std::string_view kEventTexts[] = {"", ": raised after ", ": cleared after ",
                                                        ": alarm absorbed after ",
                                                        ": recovery absorbed after "};
+    const auto tenths = static_cast<unsigned>(step.elapsed % 1000 / 100);
     (LogLine() << "QZ_AC_PDU alarm delay " << label
                << kEventTexts[static_cast<std::size_t>(step.event)]
-               << static_cast<long long>(step.elapsed) << " s (delay " << step.delay << " s)")
+               << static_cast<long long>(step.elapsed / 1000) << "." << tenths << " s (delay "
+               << step.delay << " s)")
         .Emit();
 }

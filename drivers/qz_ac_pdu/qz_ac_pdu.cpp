@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -48,20 +49,36 @@ std::uint8_t StatusOf(std::uint8_t level, std::uint8_t alarm_level) {
     return level == alarm_level ? 0 : 1;
 }
 
-// The texts of the supply alarms' host checks, made once when the plug-in is
-// loaded and shared by its devices: the host takes them as strings, and the
-// alarm texts are too long for a string's inline buffer.
-struct SupplyAlarmTexts {
-    std::string id;
-    std::string text;
-};
-const std::array<SupplyAlarmTexts, std::size(kInputFacts)> kSupplyAlarms = {{
-    {kInputFacts[0].alarm_id, kInputFacts[0].alarm_text},
-    {kInputFacts[1].alarm_id, kInputFacts[1].alarm_text},
-    {kInputFacts[2].alarm_id, kInputFacts[2].alarm_text},
-}};
 // The text every supply alarm's check is given.
-const std::string kCheckText = "1";
+constexpr char kCheckText[] = "1";
+
+// The texts of the supply alarms' host checks, in the order of kInputFacts.
+// The host takes them as strings, and the alarm texts are too long for a
+// string's inline buffer, so they are made once, by the first round that
+// reports them, and shared by the devices: loading the plug-in makes
+// nothing, and a round makes none of them again.
+struct SupplyAlarmTexts {
+    struct Alarm {
+        std::string id;
+        std::string text;
+    };
+
+    // Each text made whole and moved in, so that its block is as long as
+    // the text (assign would grow an empty string's capacity by doubling).
+    SupplyAlarmTexts() : check_text(kCheckText) {
+        for (std::size_t i = 0; i < std::size(kInputFacts); ++i) {
+            alarms[i] = {kInputFacts[i].alarm_id, kInputFacts[i].alarm_text};
+        }
+    }
+
+    std::array<Alarm, std::size(kInputFacts)> alarms;
+    std::string check_text;
+};
+
+const SupplyAlarmTexts& SupplyAlarms() {
+    static const SupplyAlarmTexts texts;
+    return texts;
+}
 
 // One place that builds and throws a value query's refusal.
 [[noreturn]] void Refuse(const char* reason) { throw std::out_of_range(reason); }
@@ -73,9 +90,9 @@ const std::string kCheckText = "1";
 // contact that is closed while its supply is present).
 QZ_AC_PDU::QZ_AC_PDU()
     : check_seq_(1),
-      di1_(kInputFacts[0].default_channel),
-      di2_(kInputFacts[1].default_channel),
-      di3_(kInputFacts[2].default_channel),
+      di1_(static_cast<int>(InputSetting(0, SettingKind::kChannel).default_value)),
+      di2_(static_cast<int>(InputSetting(1, SettingKind::kChannel).default_value)),
+      di3_(static_cast<int>(InputSetting(2, SettingKind::kChannel).default_value)),
       di1_value_(1),
       di2_value_(1),
       di3_value_(1),
@@ -86,21 +103,29 @@ QZ_AC_PDU::QZ_AC_PDU()
 }
 
 bool QZ_AC_PDU::InitSetting(const Json::Value& settings) {
-    const Json::Value* app = FindMember(settings, "appSetting");
+    const Json::Value* app = FindMember(settings, kAppSettingKey);
     if (app != nullptr && app->isObject()) {
-        for (std::size_t i = 0; i < std::size(kInputs); ++i) {
-            const Input& input = kInputs[i];
-            if (auto channel = MemberInt(*app, input.facts.channel_key, "appSetting")) {
-                this->*input.channel = *channel;
-            }
-            if (auto mode = MemberInt(*app, input.facts.mode_key, "appSetting")) {
-                this->*input.mode = *mode != 0 ? 1 : 0;
-            }
-            if (auto delay = MemberInt(*app, input.facts.alarm_delay_key, "appSetting")) {
-                alarm_delays_[i].SetAlarmDelay(*delay);
-            }
-            if (auto delay = MemberInt(*app, input.facts.clear_delay_key, "appSetting")) {
-                alarm_delays_[i].SetClearDelay(*delay);
+        for (const SettingFacts& setting : kSettings) {
+            if (setting.input == kDeviceSetting) continue;  // the engine reads it
+            const std::optional<std::string> text = MemberText(*app, setting.key, kAppSettingKey);
+            if (!text) continue;
+            const long long value = ReadSetting(setting, *text);
+            const auto input = static_cast<std::size_t>(setting.input);
+            switch (setting.kind) {
+                case SettingKind::kChannel:
+                    this->*kInputs[input].channel = static_cast<int>(value);
+                    break;
+                case SettingKind::kLevel:
+                    this->*kInputs[input].mode = static_cast<std::uint8_t>(value);
+                    break;
+                case SettingKind::kAlarmDelay:
+                    alarm_delays_[input].SetAlarmDelay(static_cast<int>(value));
+                    break;
+                case SettingKind::kClearDelay:
+                    alarm_delays_[input].SetClearDelay(static_cast<int>(value));
+                    break;
+                case SettingKind::kOperatorMode:
+                    break;
             }
         }
     }
@@ -158,9 +183,12 @@ float QZ_AC_PDU::Get_Value(unsigned int, const std::string& name) const {
 
 void QZ_AC_PDU::RunCheckThreshold() {
     if (!FactsOf(b_mode_).driver_checks) return;
+    // Before anything of the round changes: a first round whose texts cannot
+    // be made leaves the held states and the numbers as they were.
+    const SupplyAlarmTexts& texts = SupplyAlarms();
     // The clock is read at most once a round, and only for an input with a
     // delay or a change pending; an input with neither follows its contact.
-    std::time_t now = -1;
+    std::int64_t now = -1;
     // The number is used up before the host sees it, so a check that throws
     // does not hand its number to the next round.
     for (std::size_t i = 0; i < std::size(kInputs); ++i) {
@@ -168,17 +196,17 @@ void QZ_AC_PDU::RunCheckThreshold() {
         const bool condition = this->*kInputs[i].status == 0;
         bool active;
         if (delay.Timed()) {
-            if (now < 0) now = MonotonicSeconds();
+            if (now < 0) now = MonotonicMilliseconds();
             const AlarmDelay::Step held = delay.Update(condition, now);
             if (held.event != AlarmDelay::Event::kNone) {
-                LogAlarmDelay(kInputs[i].facts.channel_key, held);
+                LogAlarmDelay(InputSetting(i, SettingKind::kChannel).key, held);
             }
             active = held.active;
         } else {
             active = delay.Follow(condition);
         }
         const auto seq = static_cast<unsigned short>(check_seq_++);
-        const SupplyAlarmTexts& texts = kSupplyAlarms[i];
-        CheckThresholdBool(1, texts.id, texts.id, kCheckText, texts.text, active, seq);
+        const SupplyAlarmTexts::Alarm& alarm = texts.alarms[i];
+        CheckThresholdBool(1, alarm.id, alarm.id, texts.check_text, alarm.text, active, seq);
     }
 }

@@ -8,6 +8,7 @@
 #include "drivers/qz_ac_pdu/alarm_delay.h"
 #include "drivers/qz_ac_pdu/qz_ac_pdu_data.h"
 #include "drivers/qz_ac_pdu/qz_ac_pdu_facts.h"
+#include "drivers/qz_ac_pdu/qz_ac_pdu_settings.h"
 #include "framework/vqt_di_device.h"
 #include "unidata/uni_data_device.h"
 
@@ -23,10 +24,10 @@ public:
     QZ_AC_PDU();
     ~QZ_AC_PDU() override {}
 
-    // Reads "appSetting" keys "di1".."di3" (channels), "di1_mode"..
-    // "di3_mode" (the level at which a contact is in alarm) and each input's
-    // alarm and recovery delay ("di1_alarm_delay", "di1_clear_delay", ...),
-    // then the engine's settings.
+    // Reads the inputs' "appSetting" keys of kSettings in its order (the
+    // channels "di1".."di3", the levels "di1_mode".."di3_mode" at which a
+    // contact is in alarm, and each input's alarm and recovery delays), then
+    // the engine's settings.
     bool InitSetting(const Json::Value& settings) override;
 
     // One poll round: samples the three inputs and completes the round.

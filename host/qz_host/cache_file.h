@@ -12,23 +12,47 @@ struct CacheContents {
     std::string problem;  // for kNotRegular and kUnreadable
 };
 
-// Reads a cache file; files over 64 KiB are unreadable, as no record is
-// that large. Anything but a regular file (after following links) is
-// refused unread, so a FIFO never holds up the start.
-CacheContents ReadCacheFile(const std::string& path);
+// One run's hold on a cache path. Made at start, it
+// - follows a link to its end, also a link whose target does not exist yet
+//   (the record is written to the target and the link kept); a file whose
+//   folder does not exist is an error naming the folder;
+// - holds an advisory lock (fcntl) on "TARGET.lock" for the run, so that a
+//   second qz-host on the same cache stops at start, naming the process that
+//   holds it; the lock file goes when the run ends;
+// - removes the temporary file that a run killed midway left.
+// Both errors throw HostError(kExitUsage). Nothing here waits for a lock.
+class CacheFile {
+public:
+    explicit CacheFile(const std::string& path);
+    ~CacheFile();
+    CacheFile(const CacheFile&) = delete;
+    CacheFile& operator=(const CacheFile&) = delete;
 
-// The file that a cache path stands for: the target of a link (followed
-// to its end), else the path itself.
+    const std::string& path() const { return path_; }      // as given
+    const std::string& target() const { return target_; }  // what is read and replaced
+
+    // Reads the record; files over 64 KiB are unreadable, as no record is
+    // that large. Anything but a regular file is refused unread, so a FIFO
+    // never holds up the start.
+    CacheContents Read() const;
+
+    // Replaces the target atomically: the bytes go to the temporary file
+    // "TARGET.tmp", which is synced and renamed over the old one, and the
+    // folder is synced, so that a crash leaves either the old or the new
+    // record, never a torn one. The new file keeps the old one's mode, and
+    // its owner and group where qz-host may set them (as root); a first one
+    // is made with the umask. Throws HostError(kExitRoundFailed) on
+    // failure, leaving the old file as it was.
+    void Write(const std::vector<unsigned char>& bytes) const;
+
+private:
+    std::string path_;
+    std::string target_;
+    std::string lock_path_;
+    int lock_fd_ = -1;
+};
+
+// The file that a cache path stands for: a link followed to its end, even
+// when its last target does not exist; else the path itself. Throws
+// HostError(kExitUsage) for a link loop or a target in a missing folder.
 std::string CacheTarget(const std::string& path);
-
-// The one temporary file that writing a cache uses: its target's name and
-// ".tmp". A write killed midway leaves it; the next run removes it first.
-std::string CacheTemporary(const std::string& path);
-void RemoveStaleTemporary(const std::string& path);
-
-// Replaces the file (a link's target) atomically: the bytes go to the
-// temporary file in the same directory, which is synced and then renamed over the old one, and the
-// directory is synced, so that a crash leaves either the old or the new
-// record, never a torn one. Throws HostError(kExitRoundFailed) on failure,
-// leaving the old file as it was.
-void WriteCacheFile(const std::string& path, const std::vector<unsigned char>& bytes);

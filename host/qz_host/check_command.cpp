@@ -8,12 +8,14 @@
 #include <tuple>
 #include <vector>
 
-#include "drivers/qz_ac_pdu/alarm_delay.h"
 #include "drivers/qz_ac_pdu/qz_ac_pdu_facts.h"
+#include "drivers/qz_ac_pdu/qz_ac_pdu_settings.h"
 #include "host/qz_host/check_warnings.h"
+#include "host/qz_host/check_warnings_settings.h"
 #include "host/qz_host/configuration.h"
 #include "host/qz_host/device_setup.h"
 #include "host/qz_host/errors.h"
+#include "host/qz_host/json_document.h"
 #include "host/qz_host/plugin_library.h"
 #include "host/qz_host/plugin_version.h"
 #include "host/streams/cout_redirect.h"
@@ -86,22 +88,22 @@ private:
 };
 
 void CheckInputs(const Json::Value& settings, DeviceReport& report) {
-    const Json::Value* app = FindMember(settings, "appSetting");
+    const Json::Value* app = FindMember(settings, kAppSettingKey);
+    const bool read = app != nullptr && app->isObject();
     for (std::size_t i = 0; i < std::size(kInputFacts); ++i) {
-        const InputFacts& input = kInputFacts[i];
-        const Json::Value* mode =
-            app != nullptr && app->isObject() ? FindMember(*app, input.mode_key) : nullptr;
-        if (mode == nullptr || mode->isNull()) {
-            std::string channel = std::to_string(input.default_channel);
-            if (app != nullptr && app->isObject()) {
-                if (auto set = MemberInt(*app, input.channel_key, "appSetting")) {
-                    channel = std::to_string(*set);
-                }
+        const SettingFacts& level = InputSetting(i, SettingKind::kLevel);
+        const Json::Value* mode = read ? FindMember(*app, level.key) : nullptr;
+        if (mode != nullptr && !mode->isNull()) continue;
+        const SettingFacts& channel = InputSetting(i, SettingKind::kChannel);
+        long long number = channel.default_value;
+        if (read) {
+            if (auto text = MemberText(*app, channel.key, kAppSettingKey)) {
+                number = ReadSetting(channel, *text);
             }
-            report.Warning(std::string("\"") + input.mode_key + "\" is not set: input " +
-                           std::to_string(i + 1) + " (DI channel " + channel +
-                           ") is in alarm while it reads 0");
         }
+        report.Warning(std::string("\"") + level.key + "\" is not set: input " +
+                       std::to_string(i + 1) + " (DI channel " + std::to_string(number) +
+                       ") is in alarm while it reads 0");
     }
 }
 
@@ -111,25 +113,29 @@ constexpr int kLongDelaySeconds = 3600;
 
 // Each input's alarm and recovery delays as the driver takes them.
 void CheckDelays(const Json::Value& settings, DeviceReport& report) {
-    const Json::Value* app = FindMember(settings, "appSetting");
+    const Json::Value* app = FindMember(settings, kAppSettingKey);
     for (std::size_t i = 0; i < std::size(kInputFacts); ++i) {
         const std::string number = std::to_string(i + 1);
-        const char* keys[2] = {kInputFacts[i].alarm_delay_key, kInputFacts[i].clear_delay_key};
-        int delays[2];
+        const SettingFacts* settings_of[2] = {&InputSetting(i, SettingKind::kAlarmDelay),
+                                              &InputSetting(i, SettingKind::kClearDelay)};
+        long long delays[2];
         for (int which = 0; which < 2; ++which) {
-            std::optional<int> setting;
+            const SettingFacts& setting = *settings_of[which];
+            delays[which] = setting.default_value;
             if (app != nullptr && app->isObject()) {
-                setting = MemberInt(*app, keys[which], "appSetting");
+                if (auto text = MemberText(*app, setting.key, kAppSettingKey)) {
+                    delays[which] = ReadSetting(setting, *text);
+                }
             }
-            delays[which] = AlarmDelay::Seconds(setting.value_or(0));
         }
         report.Line("input " + number + " delays: alarm " + std::to_string(delays[0]) +
                     " s, recovery " + std::to_string(delays[1]) + " s");
         for (int which = 0; which < 2; ++which) {
             if (delays[which] <= kLongDelaySeconds) continue;
             report.Warning(
-                std::string("\"") + keys[which] + "\" is " + std::to_string(delays[which]) +
-                " s, longer than an hour: input " + number + "'s alarm " +
+                std::string("\"") + settings_of[which]->key + "\" is " +
+                std::to_string(delays[which]) + " s, longer than an hour: input " + number +
+                "'s alarm " +
                 (which == 0 ? "is raised only after the fault" : "clears only after normal") +
                 " has lasted that long");
         }
@@ -187,14 +193,19 @@ void CheckBands(const BandTables& bands, bool inert, const std::string& type,
                         std::get<kBandAlarmId>(entry) + ", threshold " + Number(threshold) +
                         ", recovery " + Number(recovery) + ", level " +
                         std::to_string(std::get<kBandLevel>(entry)));
-            if (upper && recovery > threshold) {
-                report.Warning(std::string("upper band ") + band + " of " + signal + ": recovery " +
-                               Number(recovery) + " lies above threshold " + Number(threshold) +
-                               "; a value between them alternates the alarm");
-            } else if (!upper && recovery < threshold) {
-                report.Warning(std::string("lower band ") + band + " of " + signal + ": recovery " +
-                               Number(recovery) + " lies below threshold " + Number(threshold) +
-                               "; a value between them alternates the alarm");
+            // A recovery value on the alarm side of the threshold, or on it,
+            // leaves a value that raises the alarm in one round and clears it
+            // in the next.
+            const std::string side = upper ? "upper" : "lower";
+            const std::string where =
+                side + " band " + band + " of " + signal + ": recovery " + Number(recovery);
+            if (recovery == threshold) {
+                report.Warning(where +
+                               " equals its threshold; a value at it raises and clears the "
+                               "alarm in turn, every round");
+            } else if (upper ? recovery > threshold : recovery < threshold) {
+                report.Warning(where + " lies " + (upper ? "above" : "below") + " threshold " +
+                               Number(threshold) + "; a value between them alternates the alarm");
             }
             if (inert) {
                 report.Warning(std::string("band ") + band + " of " + signal +
@@ -204,10 +215,51 @@ void CheckBands(const BandTables& bands, bool inert, const std::string& type,
     }
 }
 
+// Whether the device, in its mode, evaluates anything at all: a mode whose
+// rules are all missing reports no alarm, like an unknown mode.
+void CheckSomethingEvaluated(int mode, const OperatorModeFacts& facts, const std::string& file,
+                             const AlarmRules& alarm_rules, std::size_t band_count,
+                             DeviceReport& report) {
+    const std::string operator_mode = "operator mode " + std::to_string(mode);
+    if (!IsKnownOperatorMode(mode)) {
+        report.Warning(operator_mode + " is none of " +
+                       ModeNumbers([](const OperatorModeFacts&) { return true; }, ", ") +
+                       ": no rule is evaluated and no supply alarm reported");
+        return;
+    }
+    if (facts.driver_checks) return;
+    const std::string nothing = ": the device reports no alarm";
+    switch (facts.evaluated) {
+        case EvaluatedRules::kNone:
+            report.Warning(operator_mode + " evaluates no rule and no supply alarm" + nothing);
+            return;
+        case EvaluatedRules::kAlarmRules:
+            if (alarm_rules.empty()) {
+                report.Warning(operator_mode + " evaluates the threshold file's ALARM rules, and " +
+                               (file.empty() ? std::string("no threshold file was found")
+                                             : file + " holds none") +
+                               nothing);
+                return;
+            }
+            break;
+        case EvaluatedRules::kBands:
+            if (band_count == 0) {
+                report.Warning(operator_mode + " evaluates the bands of \"" + kThresholdSettingKey +
+                               "\", and it gives none" + nothing);
+                return;
+            }
+            break;
+        case EvaluatedRules::kAiRules:
+            break;
+    }
+    report.Note("the supply alarms are reported in operator mode " +
+                ModeNumbers([](const OperatorModeFacts& m) { return m.driver_checks; }) + " only");
+}
+
 // What the device took from its settings and files, read with the engine's
 // own readers from the same working directory.
 void Analyse(const HostedDevice& hosted, const ThresholdCandidates& candidates,
-             DeviceReport& report) {
+             const std::string& config_path, DeviceReport& report) {
     const Json::Value& settings = hosted.config.settings;
     const std::string type = hosted.device->DeviceType();
     const bool inert = FillsNoCurrentValues(type);
@@ -241,11 +293,10 @@ void Analyse(const HostedDevice& hosted, const ThresholdCandidates& candidates,
     }
     report.Line("threshold file: " +
                 (file.empty() ? std::string("none found under ./ini/") : file));
-    for (const std::string& warning : candidates.warnings) report.Warning(warning);
-    for (const std::string& warning : ThresholdFileDuplicateWarnings(candidates)) {
+    for (const std::string& warning : ThresholdFileWarnings(candidates)) report.Warning(warning);
+    for (const std::string& warning : SettingsWarnings(settings, facts, config_path)) {
         report.Warning(warning);
     }
-    for (const std::string& warning : SettingsWarnings(settings, facts)) report.Warning(warning);
 
     const std::size_t band_count =
         bands.up.size() + bands.up2.size() + bands.low.size() + bands.low2.size();
@@ -256,20 +307,12 @@ void Analyse(const HostedDevice& hosted, const ThresholdCandidates& candidates,
     CheckAiRules(ai_rules, inert && facts.evaluated == EvaluatedRules::kAiRules, type, report);
     CheckAlarmRules(alarm_rules, facts, inert, type, report);
     CheckBands(bands, inert, type, report);
+    CheckSomethingEvaluated(mode, facts, file, alarm_rules, band_count, report);
 
-    if (!IsKnownOperatorMode(mode)) {
-        report.Warning("operator mode " + std::to_string(mode) + " is none of " +
-                       ModeNumbers([](const OperatorModeFacts&) { return true; }, ", ") +
-                       ": no rule is evaluated and no supply alarm reported");
-    } else if (!facts.driver_checks) {
-        report.Note("the supply alarms are reported in operator mode " +
-                    ModeNumbers([](const OperatorModeFacts& m) { return m.driver_checks; }) +
-                    " only");
-    }
-    const Json::Value* thresholds = FindMember(settings, "thresholdSetting");
+    const Json::Value* thresholds = FindMember(settings, kThresholdSettingKey);
     if (thresholds != nullptr && !thresholds->isNull() &&
         facts.settings_form == SettingsForm::kNone) {
-        report.Note("\"thresholdSetting\" is read in operator modes " +
+        report.Note(std::string("\"") + kThresholdSettingKey + "\" is read in operator modes " +
                     ModeNumbers([](const OperatorModeFacts& m) {
                         return m.settings_form != SettingsForm::kNone;
                     }) +
@@ -279,31 +322,82 @@ void Analyse(const HostedDevice& hosted, const ThresholdCandidates& candidates,
     CheckDelays(settings, report);
 }
 
+// The operator mode the settings give, for a device that could not be set
+// up; one that cannot be read counts as the initial mode.
+int ModeOf(const Json::Value& settings) {
+    try {
+        return ReadOperatorMode(settings).value_or(kInitialOperatorMode);
+    } catch (const std::exception&) {
+        return kInitialOperatorMode;
+    }
+}
+
+// The warnings of a repeated member name, each for the device whose entry
+// holds it, by the entry's position in the list.
+std::vector<std::vector<std::string>> DuplicateKeyWarnings(const std::string& config_path,
+                                                           std::size_t devices) {
+    std::vector<std::vector<std::string>> warnings(devices);
+    for (const JsonDuplicateKey& duplicate : FindJsonDuplicateKeys(config_path)) {
+        if (duplicate.path.empty()) continue;  // the list of devices has no names
+        const std::size_t device = std::stoul(duplicate.path.front().substr(1));
+        if (device >= devices) continue;
+        std::string where;
+        for (std::size_t i = 1; i < duplicate.path.size(); ++i) {
+            where += (where.empty() ? "\"" : "/\"") + duplicate.path[i] + "\"";
+        }
+        warnings[device].push_back(
+            duplicate.location + ": key \"" + duplicate.key + "\" appears again in " +
+            (where.empty() ? std::string("the device") : where) + " (first at line " +
+            std::to_string(duplicate.first_line) + ", column " +
+            std::to_string(duplicate.first_column) + "): the last one is read");
+    }
+    return warnings;
+}
+
 }  // namespace
 
 CheckResult CheckDevices(const Options& options, const std::string& plugin_path,
                          std::ostream& out) {
     const std::vector<DeviceConfig> configs = LoadConfiguration(options.config);
+    const std::vector<std::vector<std::string>> duplicates =
+        DuplicateKeyWarnings(options.config, configs.size());
     const PluginLibrary plugin(plugin_path);
     out << PluginVersionLine(plugin_path) << std::endl;
     unsigned warnings = 0;
     unsigned errors = 0;
-    for (const DeviceConfig& config : configs) {
+    for (std::size_t index = 0; index < configs.size(); ++index) {
+        const DeviceConfig& config = configs[index];
         out << "device " << config.data_id << std::endl;
         DeviceReport report;
+        for (const std::string& warning : duplicates[index]) report.Warning(warning);
+        ThresholdCandidates candidates;
+        // What is said of the settings and files of a device that is not set
+        // up; a device that is has them in its analysis.
+        const auto without_device = [&] {
+            for (const std::string& warning : ThresholdFileWarnings(candidates)) {
+                report.Warning(warning);
+            }
+            const OperatorModeFacts& facts = FactsOf(ModeOf(config.settings));
+            for (const std::string& warning :
+                 SettingsWarnings(config.settings, facts, options.config)) {
+                report.Warning(warning);
+            }
+        };
         try {
-            const ThresholdCandidates candidates = InspectThresholdCandidates(plugin, config);
+            candidates = InspectThresholdCandidates(plugin, config);
             if (candidates.holds_start) {
-                for (const std::string& warning : candidates.warnings) report.Warning(warning);
                 report.Line("not set up: its threshold file would hold it at start-up");
+                without_device();
             } else {
                 HostedDevice hosted = SetUpDevice(plugin, config);
                 report.Line("device type: " + hosted.device->DeviceType());
-                Analyse(hosted, candidates, report);
+                Analyse(hosted, candidates, options.config, report);
             }
         } catch (const HostError& error) {
-            report.Line(std::string("error: ") + error.what());
+            report.Line("error: " + LocateThresholdFileError(candidates, ModeOf(config.settings),
+                                                             error.what()));
             ++errors;
+            without_device();
         } catch (const std::exception& error) {
             report.Line("error: reading the rules: " + std::string(error.what()));
             ++errors;
@@ -314,6 +408,7 @@ CheckResult CheckDevices(const Options& options, const std::string& plugin_path,
     out << "check: " << configs.size() << (configs.size() == 1 ? " device, " : " devices, ")
         << errors << (errors == 1 ? " error, " : " errors, ") << warnings
         << (warnings == 1 ? " warning" : " warnings") << std::endl;
+    // An error outranks any number of warnings.
     if (errors != 0) return kCheckErrors;
     return warnings != 0 ? kCheckWarnings : kCheckClean;
 }

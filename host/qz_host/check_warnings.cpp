@@ -4,148 +4,71 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
-#include <iterator>
 #include <optional>
-#include <sstream>
+#include <string_view>
 
-#include "drivers/qz_ac_pdu/qz_ac_pdu_facts.h"
+#include <yaml-cpp/exceptions.h>
+#include <boost/property_tree/detail/file_parser_error.hpp>
+#include <boost/property_tree/exceptions.hpp>
+#include <boost/property_tree/ptree.hpp>
+
 #include "host/qz_host/yaml_duplicates.h"
-#include "unidata/band_threshold_settings.h"
-#include "unidata/settings_text.h"
+#include "host/streams/cout_redirect.h"
+#include "unidata/rule_tables.h"
 #include "unidata/threshold_file_discovery.h"
+#include "unidata/threshold_file_loader.h"
 
 namespace {
 
-// The value as the settings show it: a text in quotes, a number bare.
-std::string Shown(const Json::Value& value) {
-    return value.isString() ? "\"" + value.asString() + "\"" : value.asString();
-}
-
-// Whether strtod reads the whole text as a finite number.
-std::optional<double> WholeNumber(const std::string& text) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    const double number = std::strtod(begin, &end);
-    if (end == begin || *end != '\0' || !std::isfinite(number)) return std::nullopt;
-    return number;
-}
-
-// How an integer setting differs from what its conversion reads, or nothing
-// when it is an integer within int.
-std::optional<std::string> IntegerFlaw(const Json::Value& value) {
-    if (value.isBool()) return "is " + value.asString() + ", a boolean";
-    const std::string text = value.asString();
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long long integer = std::strtoll(begin, &end, 10);
-    if (end != begin && *end == '\0') {
-        if (errno == ERANGE || integer < INT_MIN || integer > INT_MAX) {
-            return "is " + Shown(value) + ", beyond int";
-        }
-        return std::nullopt;
-    }
-    const std::optional<double> number = WholeNumber(text);
-    if (!number) return "is " + Shown(value) + ", not a number";
-    if (*number < INT_MIN || *number > INT_MAX) return "is " + Shown(value) + ", beyond int";
-    return "is " + Shown(value) + ", not an integer";
-}
-
-// The warnings of one "appSetting" member that the device reads as an
-// integer; a channel also must not be negative.
-void CheckIntegerMember(const Json::Value& app, const char* key, bool channel,
-                        std::vector<std::string>& warnings) {
-    const Json::Value* value = FindMember(app, key);
-    if (value == nullptr || value->isNull() || value->isArray() || value->isObject()) return;
-    const int read = *MemberInt(app, key, "appSetting");
-    const std::string member = std::string("\"appSetting\" member \"") + key + "\" ";
-    if (const auto flaw = IntegerFlaw(*value)) {
-        warnings.push_back(member + *flaw + ": reads as " + std::to_string(read));
-    } else if (channel && read < 0) {
-        warnings.push_back(member + "is " + Shown(*value) + ", below 0: reads DI channel " +
-                           std::to_string(read) + ", which no controller has");
-    }
-}
-
-const char* KindOf(const Json::Value& value) {
-    if (value.isArray()) return "an array";
-    if (value.isString()) return "a text";
-    if (value.isBool()) return "a boolean";
-    return "a number";
-}
-
-std::string FloatText(float value) {
-    std::ostringstream text;
-    text << value;
-    return text.str();
-}
-
-void CheckBandEntry(const std::string& name, const Json::Value& entry,
-                    std::vector<std::string>& warnings) {
-    const std::string where = "thresholdSetting \"" + name + "\"";
-    for (const BandMembers& band : kBandMembers) {
-        for (const char* key : {band.value, band.recovery, band.level}) {
-            const Json::Value* value = FindMember(entry, key);
-            if (value == nullptr || value->isNull() || value->isArray() || value->isObject()) {
-                continue;
-            }
-            const std::string text = value->asString();
-            if (text.empty()) continue;  // the band is not loaded
-            const std::string member = where + " member \"" + key + "\" ";
-            if (key == band.level) {
-                if (const auto flaw = IntegerFlaw(*value)) {
-                    warnings.push_back(member + *flaw + ": reads as " +
-                                       std::to_string(SettingInt(text)));
-                }
-                continue;
-            }
-            const float read = SettingFloat(text);
-            if (value->isBool()) {
-                warnings.push_back(member + "is " + text + ", a boolean: reads as " +
-                                   FloatText(read));
-            } else if (!std::isfinite(read)) {
-                warnings.push_back(member + "is " + Shown(*value) + ", not finite: reads as " +
-                                   FloatText(read) + ", which no value passes");
-            } else if (!WholeNumber(text)) {
-                warnings.push_back(member + "is " + Shown(*value) + ", not a number: reads as " +
-                                   FloatText(read));
-            }
-        }
-    }
-}
-
 std::string Cause(int error) { return std::strerror(error); }
 
-}  // namespace
+// The bytes some editors put at the start of a UTF-8 file.
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
-std::vector<std::string> SettingsWarnings(const Json::Value& settings,
-                                          const OperatorModeFacts& mode) {
-    std::vector<std::string> warnings;
-    const Json::Value* app = FindMember(settings, "appSetting");
-    if (app != nullptr && !app->isNull() && !app->isObject()) {
-        warnings.push_back(std::string("\"appSetting\" is ") + KindOf(*app) +
-                           ", not an object: none of it is read");
-    } else if (app != nullptr && app->isObject()) {
-        CheckIntegerMember(*app, kOperatorModeKey, false, warnings);
-        for (const InputFacts& input : kInputFacts) {
-            CheckIntegerMember(*app, input.channel_key, true, warnings);
-            CheckIntegerMember(*app, input.mode_key, false, warnings);
-        }
-    }
-    const Json::Value* thresholds = FindMember(settings, "thresholdSetting");
-    if (mode.settings_form == SettingsForm::kBands && thresholds != nullptr &&
-        thresholds->isObject()) {
-        for (auto it = thresholds->begin(); it != thresholds->end(); ++it) {
-            if (it->isObject()) CheckBandEntry(it.name(), *it, warnings);
-        }
-    }
-    return warnings;
+bool EndsWith(const std::string& text, std::string_view ending) {
+    return text.size() >= ending.size() &&
+           text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
+
+// The error of reading a threshold file as the device reads it in `mode`:
+// what the reader throws, and the same with the file and place named.
+struct FileError {
+    std::string thrown;
+    std::string located;
+};
+
+std::optional<FileError> ReadingError(const std::string& name, int mode) {
+    try {
+        // The readers write the device's diagnostic lines, which a check
+        // does not repeat.
+        qz::streams::CoutDiscard silence;
+        AiRules ai_rules;
+        AlarmRules alarm_rules;
+        ReadThresholdFile(name)->Store(mode, ai_rules, alarm_rules);
+        return std::nullopt;
+    } catch (const YAML::Exception& error) {
+        const std::string place = error.mark.is_null()
+                                      ? std::string()
+                                      : ":" + std::to_string(error.mark.line + 1) + ":" +
+                                            std::to_string(error.mark.column + 1);
+        return FileError{error.what(), name + place + ": " + error.msg};
+    } catch (const boost::property_tree::ptree_bad_path& error) {
+        const std::string section = error.path<boost::property_tree::ptree::path_type>().dump();
+        return FileError{error.what(), name + ": section [" + section +
+                                           "] is missing or empty, and operator mode " +
+                                           std::to_string(mode) + " needs it"};
+    } catch (const boost::property_tree::file_parser_error& error) {
+        return FileError{error.what(), error.filename() + ":" + std::to_string(error.line()) +
+                                           ": " + error.message()};
+    } catch (const std::exception& error) {
+        return FileError{error.what(), name + ": " + error.what()};
+    }
+}
+
+}  // namespace
 
 ThresholdCandidates InspectThresholdCandidates(const PluginLibrary& plugin,
                                                const DeviceConfig& config) {
@@ -204,16 +127,23 @@ ThresholdCandidates InspectThresholdCandidates(const PluginLibrary& plugin,
     return result;
 }
 
-std::vector<std::string> ThresholdFileDuplicateWarnings(const ThresholdCandidates& candidates) {
-    std::vector<std::string> warnings;
+std::vector<std::string> ThresholdFileWarnings(const ThresholdCandidates& candidates) {
+    std::vector<std::string> warnings = candidates.warnings;
     const std::string& name = candidates.chosen;
-    const std::string ending = ".yaml";
-    if (candidates.holds_start || name.size() < ending.size() ||
-        name.compare(name.size() - ending.size(), ending.size(), ending) != 0) {
-        return warnings;
-    }
+    if (candidates.holds_start || name.empty()) return warnings;
     std::ifstream in(name, std::ios::binary);
     if (!in) return warnings;
+    if (!EndsWith(name, ".yaml")) {
+        char start[sizeof kByteOrderMark - 1] = {};
+        if (in.read(start, sizeof start) &&
+            std::string_view(start, sizeof start) == kByteOrderMark) {
+            warnings.push_back("threshold file " + name +
+                               " starts with a UTF-8 byte order mark, which the INI reader takes "
+                               "as part of its first line: remove it (the file is refused, or its "
+                               "first line read as another)");
+        }
+        return warnings;
+    }
     for (const YamlDuplicate& duplicate : FindYamlDuplicates(in)) {
         std::string text = name + ":" + std::to_string(duplicate.line) + ":" +
                            std::to_string(duplicate.column) + ": ";
@@ -232,4 +162,12 @@ std::vector<std::string> ThresholdFileDuplicateWarnings(const ThresholdCandidate
         warnings.push_back(text);
     }
     return warnings;
+}
+
+std::string LocateThresholdFileError(const ThresholdCandidates& candidates, int mode,
+                                     const std::string& message) {
+    if (candidates.chosen.empty() || candidates.holds_start) return message;
+    const std::optional<FileError> error = ReadingError(candidates.chosen, mode);
+    if (!error || error->thrown.empty() || !EndsWith(message, error->thrown)) return message;
+    return message.substr(0, message.size() - error->thrown.size()) + error->located;
 }

@@ -3,23 +3,13 @@
 #include <string>
 #include <vector>
 
-#include <json/value.h>
-
 #include "host/qz_host/configuration.h"
 #include "host/qz_host/plugin_library.h"
 #include "unidata/operator_mode.h"
 
-// What `qz-host check` says of settings and files that the device's
-// conversions turn into something else than they say. Each text is one
-// warning, naming the member or file and what the device takes from it.
-
-// "appSetting" that is not an object; its operator mode, channel and mode
-// members that are a boolean, not a number, not an integer or beyond int;
-// channels below 0; in the four-band form of "thresholdSetting", band
-// values that are not numbers or not finite and levels as the integers
-// above. `mode` is the operator mode the settings give.
-std::vector<std::string> SettingsWarnings(const Json::Value& settings,
-                                          const OperatorModeFacts& mode);
+// What `qz-host check` says of a device's threshold files: candidates that
+// discovery passes over or cannot read as it expects, and the chosen file's
+// repeated YAML keys. Each text is one warning, naming the file.
 
 // The threshold file candidates of a device as discovery meets them.
 struct ThresholdCandidates {
@@ -34,6 +24,16 @@ struct ThresholdCandidates {
 ThresholdCandidates InspectThresholdCandidates(const PluginLibrary& plugin,
                                                const DeviceConfig& config);
 
-// Repeated sections and keys of the YAML threshold file that discovery
-// takes; nothing for any other file.
-std::vector<std::string> ThresholdFileDuplicateWarnings(const ThresholdCandidates& candidates);
+// The candidates' warnings, then those of the file that discovery takes: an
+// INI file that starts with a UTF-8 byte order mark (the INI reader takes
+// the mark as part of its first line), and the repeated sections and keys
+// of a YAML file, with line and column.
+std::vector<std::string> ThresholdFileWarnings(const ThresholdCandidates& candidates);
+
+// `message`, an error of setting up the device, with the chosen threshold
+// file named in it when the error is the one its reader gives for it in
+// operator mode `mode`: "FILE:LINE:COLUMN: what" for a YAML file, "FILE:
+// section [AI] is missing or empty ..." for an INI file without a section
+// the mode needs. Any other message is returned as it is.
+std::string LocateThresholdFileError(const ThresholdCandidates& candidates, int mode,
+                                     const std::string& message);

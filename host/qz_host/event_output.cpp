@@ -58,9 +58,6 @@ std::string Count(const Json::Value& number, const char* noun) {
     return number.asString() + " " + noun + (number.asUInt64() == 1 ? "" : "s");
 }
 
-// English for the supply alarms, in the order of the driver's inputs.
-constexpr const char* kSupplyAlarmGloss[] = {"mains supply", "generator supply",
-                                             "switching power supply breaker"};
 static_assert(std::size(kSupplyAlarmGloss) == std::size(kInputFacts), "one gloss per supply alarm");
 
 // "市电供电状态 (mains supply)" for a supply alarm, else the text alone.
@@ -158,6 +155,7 @@ public:
                 out_ << (i == 0 ? "" : ", ") << event["args"][i].asString();
             }
             out_ << ')';
+            if (event["fault"].asBool()) out_ << "  FAILED: it threw";
         } else if (kind == "note") {
             out_ << "qz-host: note: " << event["message"].asString();
         } else if (kind == "stop") {

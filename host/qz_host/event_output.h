@@ -9,7 +9,7 @@
 // Where the host's events go. Every event is a JSON object with an "event"
 // member naming its kind:
 //   start    plugin, workdir, devices, period (null with --step), rounds (null: no limit)
-//   init     dataId, deviceType, result
+//   init     dataId, deviceType, result, settings (as handed to InitSetting)
 //   cache    dataId, file, status (loaded, refused by the device, foreign: not this
 //            device's record, missing, unreadable, not a file), length, message
 //   round    round, di (channel to level)
@@ -18,9 +18,11 @@
 //   alarm    round, dataId, state (raised, cleared), signalId, alarmId, name,
 //            description, level
 //   values   round, dataId, values (name to value), refused (name to message)
-//   call     round, dataId (null for get_ttime), op, args
+//   call     round, dataId (null for get_ttime), op, args, fault (true: the call
+//            threw; such a call is shown without --calls too, and a record or
+//            history that it carried has no record or history event)
 //   note     round, dataId (in a note about one device), message
-//   stop     rounds (completed), reason (rounds, scenario, SIGINT, SIGTERM, end of
+//   stop     rounds (completed), reason (rounds, scenario, SIGINT, SIGTERM, SIGHUP, end of
 //            input, failed), error (with failed: the message on standard error)
 // Round 0 is set-up and the round that a cached record completes.
 class EventSink {
@@ -44,6 +46,10 @@ std::unique_ptr<EventSink> MakeHumanSink(std::ostream& out, bool show_history);
 // as \u00XX, the character of the byte's number (so 0xFF becomes \u00ff).
 // Numbers with no fraction are written without one (1, not 1.0).
 void AppendJson(const Json::Value& value, std::string& out);
+
+// English for the supply alarms, in the order of the driver's inputs.
+inline constexpr const char* kSupplyAlarmGloss[] = {"mains supply", "generator supply",
+                                                    "switching power supply breaker"};
 
 // What the plug-in's diagnostic lines are prefixed with in readable output.
 constexpr const char* kPluginLinePrefix = "  [plugin] ";

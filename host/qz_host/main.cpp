@@ -1,6 +1,7 @@
 // qz-host: runs a device plug-in as the controller would, on the stand-in
 // host, and shows what the host receives.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,8 @@
 #include "host/qz_host/plugin_version.h"
 #include "host/qz_host/run_command.h"
 #include "host/qz_host/stop_signals.h"
+#include "host/qz_host/timeline_command.h"
+#include "host/qz_host/timeline_tap.h"
 #include "host/streams/cout_redirect.h"
 
 namespace {
@@ -67,6 +70,9 @@ int Main(Options& options, std::ostream& out) {
         CheckWritten(out);
         return kExitOk;
     }
+    if (options.command == Command::kTimeline) {
+        return DrawTimeline(options.events, options.timeline, out);
+    }
     if (options.example) UseBundledExample(options);
     const std::string plugin = options.plugin.empty() ? DefaultPluginPath() : options.plugin;
     if (!options.workdir.empty() && chdir(options.workdir.c_str()) != 0) {
@@ -83,7 +89,8 @@ int Main(Options& options, std::ostream& out) {
         plugin_lines = std::make_unique<PrefixingLineBuffer>(
             options.json ? std::cerr.rdbuf() : out.rdbuf(), kPluginLinePrefix);
     }
-    qz::streams::CoutRedirect redirect(plugin_lines.get());
+    TimelineTap timeline(options.timeline, plugin_lines.get());
+    qz::streams::CoutRedirect redirect(timeline.PluginLines());
 
     int status = kExitOk;
     if (options.command == Command::kCheck) {
@@ -91,7 +98,13 @@ int Main(Options& options, std::ostream& out) {
     } else {
         std::unique_ptr<EventSink> events =
             options.json ? MakeJsonLinesSink(out) : MakeHumanSink(out, options.calls);
-        status = RunDevices(options, plugin, *events);
+        try {
+            status = RunDevices(options, plugin, timeline.Events(*events));
+        } catch (...) {
+            timeline.WriteAfterFailure();
+            throw;
+        }
+        timeline.Write();
     }
     // The plug-in's lines go to standard output or standard error too.
     CheckWritten(out);
@@ -113,11 +126,30 @@ int Fail(const std::exception& error, int status) {
 static_assert(static_cast<int>(kExitUsage) == static_cast<int>(kCheckErrors),
               "a bad command line ends check with its error status");
 
+// A standard descriptor that the parent closed would be taken by the next
+// file qz-host opens, and its lines written into that file. Each is held by
+// /dev/null opened for reading, on which a write fails as on a closed
+// descriptor: lost output still ends qz-host with kExitOutputLost.
+void HoldClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int held = open("/dev/null", O_RDONLY);
+        if (held >= 0 && held != fd) {
+            dup2(held, fd);
+            close(held);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Before anything else, so that no signal finds qz-host unprepared.
+    // First, so that not even the stop signals' pipe takes a standard
+    // descriptor; then at once the signals, so that none finds qz-host
+    // unprepared.
+    HoldClosedStandardDescriptors();
     InstallStopSignals();
+    SetStartedAs(argc > 0 ? argv[0] : "");
     Options options;
     try {
         options = ParseArguments(argc, argv);

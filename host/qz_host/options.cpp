@@ -97,13 +97,45 @@ FaultArgument ParseFault(const std::string& text) {
     return fault;
 }
 
+// timeline [--out FILE.svg] [EVENTS.jsonl | -]
+Options ParseTimelineArguments(int argc, const char* const* argv) {
+    Options options;
+    options.command = Command::kTimeline;
+    for (int i = 2; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--out" || argument.rfind("--out=", 0) == 0) {
+            if (!options.timeline.empty()) Fail("timeline takes one --out");
+            if (argument == "--out" && i + 1 >= argc) Fail("--out needs a value");
+            options.timeline =
+                FileArgument("--out", argument == "--out" ? argv[++i] : argument.substr(6));
+        } else if (argument == "--help" || argument == "-h") {
+            options.command = Command::kHelp;
+            return options;
+        } else if (argument != "-" && argument.size() > 1 && argument[0] == '-') {
+            Fail("timeline takes only --out FILE.svg and the events' file, not " + argument);
+        } else if (!options.events.empty()) {
+            Fail("timeline draws one run: more than one file of events given: " + argument);
+        } else if (argument.empty()) {
+            Fail("the events' file name is empty");
+        } else {
+            options.events = argument == "-" ? argument : Absolute(argument);
+        }
+    }
+    if (options.events.empty()) options.events = "-";
+    return options;
+}
+
 }  // namespace
 
 const char* UsageText() {
     return R"(usage: qz-host [run] [OPTIONS] CONFIG     run the devices of CONFIG
        qz-host check [OPTIONS] CONFIG     initialise them and report their settings
        qz-host [OPTIONS] --example        run the bundled example (also: no arguments)
-       qz-host help | version             this text (-h, --help) | the version (-V, --version)
+       qz-host timeline [--out FILE.svg] [EVENTS.jsonl | -]
+                                          draw the JSON Lines of a run as an SVG timeline
+       qz-host help | version [--plugin PATH]
+                                          this text (-h, --help) | the versions of qz-host
+                                          and the plug-in (-V, --version)
 
 CONFIG is a JSON list of devices: [{"dataId": 17, "settings": {...}, "host": {...}}];
 "-" reads it from standard input, and after "--" its name may start with "-".
@@ -113,14 +145,15 @@ Options:
   --workdir DIR      change into DIR first; threshold files are found under DIR/ini/
   --period SECONDS   time between rounds (default 1, decimals allowed; 0: no pause)
   --rounds N         stop after N rounds (default: the scenario's length, or run
-                     until SIGINT or SIGTERM)
+                     until SIGINT, SIGTERM or SIGHUP)
   --step             run one round per line read from standard input
   --di CH=LEVEL      DI channel CH reads LEVEL (0 to 255)
   --di CH=@FILE      DI channel CH reads the level in FILE ("0" or "1"), every round
   --di-default LEVEL the level of channels that nothing sets (default 1)
   --scenario FILE    DI levels per round: lines "ROUND: CH=LEVEL ..."
   --cache FILE       hand FILE's record to the device at start; write the published
-                     record to FILE after every round (several devices: FILE.<dataId>)
+                     record to FILE after every round (several devices: FILE.<dataId>);
+                     one run at a time: FILE.lock holds it
   --cache-max-age S  note a cached record older than S seconds (default 3600)
   --json             events as JSON Lines on standard output; plug-in lines go to
                      standard error
@@ -128,13 +161,22 @@ Options:
   --calls            show every call the plug-in makes into the host
   --fault OP[:SKIP]  make the host operation OP (e.g. SaveDeviceHistory) throw,
                      after SKIP further calls of it, to see how a failure ends
+  --example          run the bundled example (also for check)
+  --timeline FILE.svg  at the end of the run, draw its timeline (as `timeline` does)
   --help, -h, --version, -V
 
+timeline reads qz-host --json output ("-" or nothing: standard input); with the
+plug-in's lines among it (--json 2>&1) it also marks changes absorbed by a delay.
+It writes the SVG to --out, else to standard output.
+
 File names are relative to the directory qz-host is started in.
-Exit status: 0 done or stopped by a signal, 1 a round failed, 2 bad usage or
-configuration, 3 plug-in not loadable, 4 device initialisation failed,
-5 standard output or standard error could not be written.
-check: 0 clean, 1 warnings, 2 errors; its report goes to standard output.
+Exit status: 0 done or stopped by SIGINT, SIGTERM or SIGHUP, 1 a round failed
+or the cache could not be written, 2 bad usage or configuration, or a cache
+in use by another run, 3 plug-in not loadable, 4 device initialisation
+failed, 5 standard output or standard error could not be written; timeline: 2
+also for a line of events it cannot use (FILE:LINE: why), 1 an SVG not written.
+check: 0 clean, 1 warnings, 2 errors (also when a signal stops it); its
+report goes to standard output.
 )";
 }
 
@@ -146,11 +188,17 @@ Options ParseArguments(int argc, const char* const* argv) {
         return options;
     }
     const std::string subcommand = argv[1];
-    if (subcommand == "help" || subcommand == "version") {
+    if (subcommand == "help") {
         if (argc > 2) Fail(subcommand + " takes no arguments");
-        options.command = subcommand == "help" ? Command::kHelp : Command::kVersion;
+        options.command = Command::kHelp;
         return options;
     }
+    if (subcommand == "timeline") return ParseTimelineArguments(argc, argv);
+    // The version of qz-host and of a plug-in: --plugin may come before or
+    // after it, and nothing else may come with it.
+    bool version = subcommand == "version";
+    bool beside_version = false;  // an argument other than --plugin
+    if (version) first = 2;
     if (subcommand == "run" || subcommand == "check") {
         options.command = subcommand == "run" ? Command::kRun : Command::kCheck;
         first = 2;
@@ -191,10 +239,12 @@ Options ParseArguments(int argc, const char* const* argv) {
             options.command = Command::kHelp;
             return options;
         } else if (argument == "--version" || argument == "-V") {
-            options.command = Command::kVersion;
-            return options;
+            no_value();
+            version = true;
+            continue;
         } else if (argument == "--plugin") {
             options.plugin = FileArgument(argument, take_value());
+            continue;
         } else if (argument == "--workdir") {
             options.workdir = FileArgument(argument, take_value());
         } else if (argument == "--period") {
@@ -223,6 +273,8 @@ Options ParseArguments(int argc, const char* const* argv) {
         } else if (argument == "--calls") {
             no_value();
             options.calls = true;
+        } else if (argument == "--timeline") {
+            options.timeline = FileArgument(argument, take_value());
         } else if (argument == "--fault") {
             options.faults.push_back(ParseFault(take_value()));
         } else if (argument == "--example") {
@@ -233,6 +285,12 @@ Options ParseArguments(int argc, const char* const* argv) {
         } else {
             take_configuration();
         }
+        beside_version = true;
+    }
+    if (version) {
+        if (beside_version) Fail("--version takes no other option than --plugin");
+        options.command = Command::kVersion;
+        return options;
     }
     if (options.example && !options.config.empty()) {
         Fail("--example runs the bundled configuration; give no CONFIG with it");
@@ -242,7 +300,8 @@ Options ParseArguments(int argc, const char* const* argv) {
         const bool run_only = options.period || options.rounds || !options.di.empty() ||
                               options.cache_max_age || options.di_default ||
                               !options.scenario.empty() || !options.cache.empty() || options.json ||
-                              options.step || options.calls || !options.faults.empty();
+                              options.step || options.calls || !options.faults.empty() ||
+                              !options.timeline.empty();
         if (run_only) {
             Fail("check takes only --plugin, --workdir, --quiet-plugin and --example");
         }

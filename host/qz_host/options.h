@@ -26,7 +26,7 @@ constexpr unsigned long kDefaultCacheMaxAge = 3600;
 // contact, normal with the default wiring.
 constexpr int kDefaultDiLevel = 1;
 
-enum class Command { kRun, kCheck, kHelp, kVersion };
+enum class Command { kRun, kCheck, kHelp, kVersion, kTimeline };
 
 // The command line, with every file name made absolute against the
 // directory qz-host was started in, so that --workdir changes only where
@@ -49,6 +49,8 @@ struct Options {
     bool step = false;   // one round per line on standard input
     bool calls = false;  // every host call as an event
     std::vector<FaultArgument> faults;
+    std::string timeline;  // the SVG to draw: --timeline, or --out of `timeline` (empty: stdout)
+    std::string events;    // `timeline`'s JSON Lines ("-": standard input)
 };
 
 // Parses argv; throws HostError(kExitUsage) with a one-line message.

@@ -8,6 +8,18 @@
 #include "drivers/qz_ac_pdu/qz_ac_pdu_data.h"
 #include "drivers/qz_ac_pdu/qz_ac_pdu_facts.h"
 
+namespace {
+
+std::string StampText(const ttime_t& stamp) {
+    char time[40];
+    std::snprintf(time, sizeof time, "%04u-%02u-%02u %02u:%02u:%02u", unsigned{stamp.year},
+                  unsigned{stamp.month}, unsigned{stamp.day}, unsigned{stamp.hour},
+                  unsigned{stamp.minute}, unsigned{stamp.second});
+    return time;
+}
+
+}  // namespace
+
 std::string HexBytes(const std::vector<unsigned char>& bytes) {
     std::string text;
     char pair[4];
@@ -31,12 +43,7 @@ void DecodeRecord(const std::vector<unsigned char>& bytes, Json::Value& event) {
     for (const InputFacts& input : kInputFacts) {
         event[input.value_name] = Json::UInt{bytes[input.record_offset]};
     }
-    const ttime_t stamp = record.ttime;
-    char time[40];
-    std::snprintf(time, sizeof time, "%04u-%02u-%02u %02u:%02u:%02u", unsigned{stamp.year},
-                  unsigned{stamp.month}, unsigned{stamp.day}, unsigned{stamp.hour},
-                  unsigned{stamp.minute}, unsigned{stamp.second});
-    event["time"] = time;
+    event["time"] = StampText(record.ttime);
 }
 
 std::string CachedRecordProblem(const std::vector<unsigned char>& bytes, unsigned data_id) {
@@ -57,20 +64,35 @@ std::string CachedRecordProblem(const std::vector<unsigned char>& bytes, unsigne
     return std::string();
 }
 
-std::optional<std::time_t> RecordTime(const std::vector<unsigned char>& bytes) {
+RecordStamp ReadRecordStamp(const std::vector<unsigned char>& bytes) {
+    RecordStamp result;
     QZ_AC_PDU_Data_t record;
-    if (bytes.size() != sizeof record) return std::nullopt;
+    if (bytes.size() != sizeof record) return result;
     std::memcpy(&record, bytes.data(), sizeof record);
     const ttime_t stamp = record.ttime;
+    result.text = StampText(stamp);
+    result.kind = RecordStamp::kInvalid;
+    const unsigned year = stamp.year;
+    const unsigned month = stamp.month;
+    if (year < 1970 || year > 9999 || month < 1 || month > 12) return result;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    constexpr unsigned kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const unsigned days = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+    if (stamp.day < 1 || stamp.day > days || stamp.hour > 23 || stamp.minute > 59 ||
+        stamp.second > 59) {
+        return result;
+    }
     std::tm local{};
-    local.tm_year = stamp.year - 1900;
-    local.tm_mon = stamp.month - 1;
+    local.tm_year = static_cast<int>(year) - 1900;
+    local.tm_mon = static_cast<int>(month) - 1;
     local.tm_mday = stamp.day;
     local.tm_hour = stamp.hour;
     local.tm_min = stamp.minute;
     local.tm_sec = stamp.second;
     local.tm_isdst = -1;
     const std::time_t time = std::mktime(&local);
-    if (time == static_cast<std::time_t>(-1)) return std::nullopt;
-    return time;
+    if (time == static_cast<std::time_t>(-1)) return result;
+    result.kind = RecordStamp::kTime;
+    result.time = time;
+    return result;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <ctime>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,14 @@ std::string HexBytes(const std::vector<unsigned char>& bytes);
 // when it could be; a record of another length is left to the device.
 std::string CachedRecordProblem(const std::vector<unsigned char>& bytes, unsigned data_id);
 
-// The record's time stamp as a local time, if it is a record and the stamp
-// is a time.
-std::optional<std::time_t> RecordTime(const std::vector<unsigned char>& bytes);
+// A record's time stamp, as a cached record is judged by it.
+struct RecordStamp {
+    enum Kind { kNotARecord, kInvalid, kTime } kind = kNotARecord;
+    std::time_t time = 0;  // with kTime: the local time it names
+    std::string text;      // "YYYY-MM-DD hh:mm:ss", as written, unless kNotARecord
+};
+
+// The stamp of a record of this driver's length. A stamp is a time when
+// every field lies in its range (the year from 1970 to 9999, the day within
+// its month) and the local time exists.
+RecordStamp ReadRecordStamp(const std::vector<unsigned char>& bytes);

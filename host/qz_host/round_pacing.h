@@ -21,7 +21,7 @@ public:
     // following wait at once.
     Wake WaitForNextRound();
 
-    // "SIGINT" or "SIGTERM" after Wake::kSignal.
+    // "SIGINT", "SIGTERM" or "SIGHUP" after Wake::kSignal.
     std::string SignalName() const;
 
 private:

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <streambuf>
 #include <vector>
 
 #include "drivers/qz_ac_pdu/qz_ac_pdu_facts.h"
@@ -24,8 +26,45 @@
 #include "host/qz_host/round_pacing.h"
 #include "host/qz_host/scenario.h"
 #include "host/qz_host/stop_signals.h"
+#include "host/streams/cout_redirect.h"
 
 namespace {
+
+using qz::host::Operation;
+
+// An event, or a line the plug-in wrote, kept back for a while.
+struct HeldOutput {
+    Json::Value event;        // null for a plug-in line
+    std::string plugin_text;  // the line, with its end
+};
+
+// Keeps what the plug-in writes to std::cout as lines among the held events,
+// so that they come out in the order in which they happened.
+class HoldingLineBuffer : public std::streambuf {
+public:
+    explicit HoldingLineBuffer(std::vector<HeldOutput>& held) : held_(held) {}
+    // A line that has no end yet.
+    void Finish() {
+        if (!line_.empty()) held_.push_back(HeldOutput{Json::Value(), line_});
+        line_.clear();
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        line_ += traits_type::to_char_type(c);
+        if (line_.back() == '\n') Finish();
+        return c;
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        for (std::streamsize i = 0; i < count; ++i) overflow(traits_type::to_int_type(text[i]));
+        return count;
+    }
+
+private:
+    std::vector<HeldOutput>& held_;
+    std::string line_;
+};
 
 // What the host's observers need while rounds run.
 struct RunState {
@@ -40,15 +79,26 @@ struct RunState {
     std::map<const VQTVDevice*, unsigned> data_ids;
     // The record each device published in the running round.
     std::map<const VQTVDevice*, std::vector<unsigned char>> published;
-    // While set, the events of host calls wait here: those that a cached
-    // record causes follow the line about the cache.
-    std::vector<Json::Value>* held = nullptr;
+    // While set, the events of host calls wait here, beside the plug-in's
+    // lines: those that a cached record causes follow the line about the
+    // cache, in the order in which they happened.
+    std::vector<HeldOutput>* held = nullptr;
 
     void Emit(const Json::Value& event) {
         if (held != nullptr) {
-            held->push_back(event);
+            held->push_back(HeldOutput{event, std::string()});
         } else {
             events.Emit(event);
+        }
+    }
+
+    void Release(const std::vector<HeldOutput>& outputs) {
+        for (const HeldOutput& output : outputs) {
+            if (output.event.isNull()) {
+                std::cout << output.plugin_text << std::flush;
+            } else {
+                events.Emit(output.event);
+            }
         }
     }
 
@@ -74,18 +124,27 @@ struct RunState {
     }
 
     void OnCall(const qz::host::HostCall& call) {
-        if (call.op == qz::host::op::kReadDi) NoteUnsetChannel(call);
-        if (all_calls) {
+        if (call.operation == Operation::kReadDi) NoteUnsetChannel(call);
+        // A call that threw is shown without --calls too: the round's end
+        // depends on it.
+        if (all_calls || call.threw) {
             Json::Value event = Event("call", call.device);
             event["op"] = call.op;
             event["args"] = Json::Value(Json::arrayValue);
             for (const std::string& arg : call.args) event["args"].append(arg);
+            if (call.threw) event["fault"] = true;
             Emit(event);
         }
-        if (call.op == qz::host::op::kSendSP || call.op == qz::host::op::kSaveDeviceHistory) {
-            const bool publish = call.op == qz::host::op::kSendSP;
+        // A record whose SendSP threw was not published, a history whose
+        // save threw was not saved.
+        if (call.threw) return;
+        if (call.operation == Operation::kSendSP ||
+            call.operation == Operation::kSaveDeviceHistory) {
+            const bool publish = call.operation == Operation::kSendSP;
             Json::Value event = Event(publish ? "record" : "history", call.device);
-            if (publish) event["typeId"] = std::atoi(call.args.at(0).c_str());
+            if (publish) {
+                event["typeId"] = std::atoi(call.args.at(qz::host::arg::send_sp::kTypeId).c_str());
+            }
             DecodeRecord(call.bytes, event);
             Emit(event);
             if (publish) published[call.device] = call.bytes;
@@ -148,15 +207,47 @@ void EmitCache(RunState& state, Json::Value event, const char* status, const std
     state.events.Emit(event);
 }
 
+void EmitNote(RunState& state, const HostedDevice& hosted, const std::string& message) {
+    Json::Value note = state.Event("note", hosted.device.get());
+    note["message"] = message;
+    state.events.Emit(note);
+}
+
+// A record that is old, in the future or stamped with no time is taken all
+// the same: the device's values are the contacts' last known states.
+void NoteRecordTime(RunState& state, const HostedDevice& hosted, const CacheFile& cache,
+                    const std::vector<unsigned char>& bytes, unsigned long max_age) {
+    const RecordStamp stamp = ReadRecordStamp(bytes);
+    const std::string about = "cache " + cache.path() + ": its record ";
+    const char* taken = "; taking it all the same";
+    if (stamp.kind == RecordStamp::kInvalid) {
+        EmitNote(state, hosted,
+                 about + "is stamped " + stamp.text + ", which is not a valid time" + taken);
+        return;
+    }
+    if (stamp.kind != RecordStamp::kTime) return;
+    const double age = std::difftime(std::time(nullptr), stamp.time);
+    // Stamps and the clock read here count whole seconds, and two processes
+    // can read the second's turn apart: a stamp this close ahead is now.
+    constexpr double kSameMomentSeconds = 2;
+    if (age < -kSameMomentSeconds) {
+        EmitNote(state, hosted,
+                 about + "is stamped " + stamp.text + ", which lies in the future" + taken);
+    } else if (age > static_cast<double>(max_age)) {
+        EmitNote(
+            state, hosted,
+            about + "is older than " + std::to_string(max_age) + " s (--cache-max-age)" + taken);
+    }
+}
+
 // Hands the cached record to the device, which completes a round with it.
 // A record that this device cannot have written is not handed over.
 // Returns false when the cache cannot be used as one (not a regular file).
-bool LoadCache(RunState& state, HostedDevice& hosted, const std::string& path,
+bool LoadCache(RunState& state, HostedDevice& hosted, const CacheFile& cache_file,
                unsigned long max_age) {
-    RemoveStaleTemporary(path);
-    const CacheContents cache = ReadCacheFile(path);
+    const CacheContents cache = cache_file.Read();
     Json::Value event = state.Event("cache", hosted.device.get());
-    event["file"] = path;
+    event["file"] = cache_file.path();
     if (cache.status == CacheContents::kMissing) {
         EmitCache(state, event, "missing", "no such file yet; starting without a cached record");
         return true;
@@ -176,34 +267,36 @@ bool LoadCache(RunState& state, HostedDevice& hosted, const std::string& path,
         EmitCache(state, event, "foreign", problem + "; starting without it");
         return true;
     }
-    const std::optional<std::time_t> stamp = RecordTime(cache.bytes);
-    if (stamp && std::difftime(std::time(nullptr), *stamp) > static_cast<double>(max_age)) {
-        Json::Value note = state.Event("note", hosted.device.get());
-        note["message"] = "cache " + path + ": its record is older than " +
-                          std::to_string(max_age) + " s (--cache-max-age); taking it all the same";
-        state.events.Emit(note);
-    }
+    NoteRecordTime(state, hosted, cache_file, cache.bytes, max_age);
     state.published.erase(hosted.device.get());
     bool taken = false;
-    std::vector<Json::Value> caused;
-    state.held = &caused;
-    try {
-        taken =
-            hosted.device->LoadFromCache(cache.bytes.data(), static_cast<int>(cache.bytes.size()));
-    } catch (const std::exception& error) {
+    std::optional<std::string> failure;
+    std::vector<HeldOutput> caused;
+    {
+        state.held = &caused;
+        HoldingLineBuffer plugin_lines(caused);
+        const qz::streams::CoutRedirect redirect(&plugin_lines);
+        try {
+            taken = hosted.device->LoadFromCache(cache.bytes.data(),
+                                                 static_cast<int>(cache.bytes.size()));
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
         state.held = nullptr;
-        for (const Json::Value& event : caused) state.events.Emit(event);
-        RoundFailed(hosted, "loading the cached record", error.what());
+        plugin_lines.Finish();
     }
-    state.held = nullptr;
+    if (failure) {
+        state.Release(caused);
+        RoundFailed(hosted, "loading the cached record", *failure);
+    }
     EmitCache(state, event, taken ? "loaded" : "refused",
               taken ? "the device took the cached record (" + std::to_string(cache.bytes.size()) +
                           " bytes)"
                     : "the device refused it: " + std::to_string(cache.bytes.size()) +
                           " bytes are not one record; starting without it");
-    for (const Json::Value& event : caused) state.events.Emit(event);
+    state.Release(caused);
     if (taken && state.published.count(hosted.device.get()) != 0) {
-        WriteCacheFile(path, state.published[hosted.device.get()]);
+        cache_file.Write(state.published[hosted.device.get()]);
     }
     ReportValues(state, hosted);
     return true;
@@ -228,6 +321,13 @@ namespace {
 int RunUntilStopped(const Options& options, const std::string& plugin_path, EventSink& events,
                     unsigned& rounds, bool& started) {
     const std::vector<DeviceConfig> configs = LoadConfiguration(options.config);
+    // Each cache is this run's before anything else happens: a second run on
+    // it stops here.
+    std::vector<std::unique_ptr<CacheFile>> caches;
+    for (const DeviceConfig& config : configs) {
+        const std::string path = CachePath(options, configs.size(), config.data_id);
+        caches.push_back(path.empty() ? nullptr : std::make_unique<CacheFile>(path));
+    }
     std::optional<Scenario> scenario;
     if (!options.scenario.empty()) scenario = ReadScenario(options.scenario);
     DiInputs inputs(scenario ? &*scenario : nullptr, options.di);
@@ -265,15 +365,17 @@ int RunUntilStopped(const Options& options, const std::string& plugin_path, Even
         Json::Value event = state.Event("init", devices.back().device.get());
         event["deviceType"] = devices.back().device->DeviceType();
         event["result"] = devices.back().init_setting_result;
+        event["settings"] = config.settings;
         events.Emit(event);
     }
     // Devices whose cache is no file to keep a record in run without one.
-    std::map<const HostedDevice*, std::string> cache_paths;
-    for (HostedDevice& hosted : devices) {
-        const std::string path = CachePath(options, devices.size(), hosted.config.data_id);
-        if (path.empty()) continue;
-        if (LoadCache(state, hosted, path, options.cache_max_age.value_or(kDefaultCacheMaxAge)))
-            cache_paths[&hosted] = path;
+    std::map<const HostedDevice*, const CacheFile*> cache_files;
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        if (caches[i] == nullptr) continue;
+        const unsigned long max_age = options.cache_max_age.value_or(kDefaultCacheMaxAge);
+        if (LoadCache(state, devices[i], *caches[i], max_age)) {
+            cache_files[&devices[i]] = caches[i].get();
+        }
     }
 
     // Stepping at a terminal, say what Enter does.
@@ -325,10 +427,10 @@ int RunUntilStopped(const Options& options, const std::string& plugin_path, Even
                 RoundFailed(hosted, "round " + std::to_string(state.round),
                             "an exception that is not a std::exception");
             }
-            auto path = cache_paths.find(&hosted);
+            auto cache = cache_files.find(&hosted);
             auto record = state.published.find(hosted.device.get());
-            if (path != cache_paths.end() && record != state.published.end()) {
-                WriteCacheFile(path->second, record->second);
+            if (cache != cache_files.end() && record != state.published.end()) {
+                cache->second->Write(record->second);
             }
             ReportValues(state, hosted);
         }

@@ -7,7 +7,7 @@
 
 // Runs the devices of the configuration: loads the plug-in, sets every
 // device up, hands each its cached record, then runs poll rounds until the
-// round limit, the end of the scenario, the end of input (--step) or SIGINT
-// or SIGTERM, reporting the host's events to `events`. Returns kExitOk;
+// round limit, the end of the scenario, the end of input (--step) or a stop
+// signal (SIGINT, SIGTERM, SIGHUP), reporting the host's events to `events`. Returns kExitOk;
 // failures throw HostError.
 int RunDevices(const Options& options, const std::string& plugin_path, EventSink& events);

@@ -2,12 +2,20 @@
 
 #include <exception>
 
-// SIGINT and SIGTERM as a request to stop. The handler only notes the
-// signal and wakes whoever waits on StopSignalDescriptor(), so a round in
-// progress and a cache write are never cut short; every wait of qz-host
+// SIGINT, SIGTERM and SIGHUP as a request to stop. The handler only notes
+// the signal and wakes whoever waits on StopSignalDescriptor(), so a round
+// in progress and a cache write are never cut short; every wait of qz-host
 // (between rounds, for a line on standard input, for a FIFO to be written)
-// includes that descriptor and so ends at once. A second signal ends the
-// process at once, with the status of a death by that signal.
+// includes that descriptor and so ends at once.
+//
+// One request can arrive more than once: timeout(1) signals its child and
+// then the child's process group, and a user may signal the process and its
+// group alike. Any stop signal within kRepeatWindowSeconds of the first is
+// the same request.
+// One that comes later ends the process at once, with the status of a
+// death by that signal.
+
+constexpr int kRepeatWindowSeconds = 1;
 
 // Installs the handling; main calls it before anything else. Also ignores
 // SIGPIPE, so that a closed output pipe shows up as a failed write.
@@ -16,7 +24,7 @@ void InstallStopSignals();
 // The signal that asked to stop, or 0.
 int StopSignal();
 
-// "SIGINT" or "SIGTERM".
+// "SIGINT", "SIGTERM" or "SIGHUP".
 const char* StopSignalName();
 
 // Readable once a stop signal has arrived.

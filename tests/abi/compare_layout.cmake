@@ -6,6 +6,8 @@
 #   swapped   the description of CHANGED (built from a copy of framework/ with
 #             MEMBERS swapped) differs from PROBE's, and abidiff's report names
 #             each member with its offset change.
+# The descriptions are written into the working folder under names of the
+# case's own, so that the cases can run at the same time in one folder.
 
 function(describe library out)
   execute_process(COMMAND ${ABIDW} ${ABIDW_OPTIONS} --out-file ${out} ${library}
@@ -37,15 +39,15 @@ if(CASE STREQUAL "baseline")
                    "make it with the abi-baseline target")
     return()
   endif()
-  describe(${PROBE} framework_probe.abi)
-  compare(${BASELINE} framework_probe.abi status report)
+  describe(${PROBE} baseline-probe.abi)
+  compare(${BASELINE} baseline-probe.abi status report)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "framework/ no longer matches ${BASELINE}:\n${report}")
   endif()
 elseif(CASE STREQUAL "swapped")
-  describe(${PROBE} framework_probe.abi)
-  describe(${CHANGED} framework_probe_swapped.abi)
-  compare(framework_probe.abi framework_probe_swapped.abi status report)
+  describe(${PROBE} swapped-probe.abi)
+  describe(${CHANGED} swapped-changed.abi)
+  compare(swapped-probe.abi swapped-changed.abi status report)
   if(status EQUAL 0)
     message(FATAL_ERROR "abidiff reports no change for the swapped members")
   endif()

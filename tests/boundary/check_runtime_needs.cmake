@@ -93,8 +93,8 @@ elseif(CASE STREQUAL "older_root")
   else()
     expect_status("${status}" 1 "${output}")
     set(expected
-        "missing version GLIBC_2.32 of libc.so.6 (/lib/x86_64-linux-gnu/libc-2.31.so does not define it)\n"
-        "missing version GLIBCXX_3.4.29 of libstdc++.so.6 (/lib/x86_64-linux-gnu/libstdc++.so.6.0.28 does not define it)\n")
+        "missing version GLIBC_2.32 of libc.so.6 (/usr/lib/x86_64-linux-gnu/libc-2.31.so does not define it)\n"
+        "missing version GLIBCXX_3.4.29 of libstdc++.so.6 (/usr/lib/x86_64-linux-gnu/libstdc++.so.6.0.28 does not define it)\n")
     string(JOIN "" expected ${expected})
     if(NOT output STREQUAL expected)
       message(FATAL_ERROR "check-target-root: expected\n${expected}got\n${output}")

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -40,21 +41,41 @@ bool ParseObject(const std::string& line, Json::Value& value) {
 
 std::string LibraryWithoutEntryPoint() { return QZ_HOST_RUNTIME_LIBRARY; }
 
-HostProcess::HostProcess(const std::vector<std::string>& arguments, bool feed_input,
-                         const std::string& output_path) {
-    // Writing to a host that has already ended fails instead of killing the test.
-    std::signal(SIGPIPE, SIG_IGN);
+std::vector<std::string> HostCommand() {
     std::vector<std::string> command = Launcher();
     command.push_back(QZ_HOST_EXECUTABLE);
+    return command;
+}
+
+HostProcess::HostProcess(const std::vector<std::string>& arguments, bool feed_input,
+                         const std::string& output_path)
+    : HostProcess(arguments, HostStart{feed_input, output_path, std::string(), false, {}}) {}
+
+HostProcess::HostProcess(const std::vector<std::string>& arguments, const HostStart& start) {
+    // Writing to a host that has already ended fails instead of killing the test.
+    std::signal(SIGPIPE, SIG_IGN);
+    const bool feed_input = start.feed_input;
+    const std::string& output_path = start.output_path;
+    std::vector<std::string> command = start.under;
+    const std::vector<std::string> host = HostCommand();
+    command.insert(command.end(), host.begin(), host.end());
     command.insert(command.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
 
-    char pattern[] = "/tmp/qz-host-stderr-XXXXXX";
-    const int errors = mkstemp(pattern);
-    if (errors < 0) throw std::runtime_error("mkstemp failed");
-    errors_path_ = pattern;
+    int errors = -1;
+    if (start.errors_path.empty()) {
+        char pattern[] = "/tmp/qz-host-stderr-XXXXXX";
+        errors = mkstemp(pattern);
+        if (errors < 0) throw std::runtime_error("mkstemp failed");
+        errors_path_ = pattern;
+    } else {
+        errors = open(start.errors_path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (errors < 0) throw std::runtime_error("cannot open " + start.errors_path);
+        errors_path_ = start.errors_path;
+        own_errors_ = false;
+    }
     int output[2];
     int input[2] = {-1, -1};
     if (pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -67,13 +88,17 @@ HostProcess::HostProcess(const std::vector<std::string>& arguments, bool feed_in
     } else {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_path.c_str(), O_WRONLY, 0);
     }
-    posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
+    if (start.errors_closed) {
+        posix_spawn_file_actions_addclose(&actions, STDERR_FILENO);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
+    }
     if (feed_input) {
         posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     } else {
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     }
-    const int failed = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    const int failed = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(output[1]);
     close(errors);
@@ -95,7 +120,7 @@ HostProcess::~HostProcess() {
     }
     if (output_ != nullptr) std::fclose(output_);
     if (input_ >= 0) close(input_);
-    unlink(errors_path_.c_str());
+    if (own_errors_) unlink(errors_path_.c_str());
 }
 
 bool HostProcess::ReadLine(std::string& line) {
@@ -144,10 +169,63 @@ HostRun HostProcess::Finish() {
     }
     pid_ = -1;
     run.lines = lines_;
+    if (!own_errors_) return run;
     std::ifstream errors(errors_path_);
     std::ostringstream text;
     text << errors.rdbuf();
     run.errors = text.str();
+    return run;
+}
+
+std::string MissingProgram(std::initializer_list<const char*> programs) {
+    const char* path = std::getenv("PATH");
+    for (const char* program : programs) {
+        bool found = false;
+        if (std::strchr(program, '/') != nullptr) {
+            found = access(program, X_OK) == 0;
+        } else {
+            std::istringstream folders(path != nullptr ? path : "");
+            for (std::string folder; !found && std::getline(folders, folder, ':');) {
+                found = !folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0;
+            }
+        }
+        if (!found) return program;
+    }
+    return "";
+}
+
+HostRun RunScript(const std::string& script) {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::string shell = "/bin/sh";
+    std::string flag = "-c";
+    std::string text = script;
+    char* argv[] = {shell.data(), flag.data(), text.data(), nullptr};
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(output[1]);
+    HostRun run;
+    std::FILE* lines = fdopen(output[0], "r");
+    char* line = nullptr;
+    std::size_t size = 0;
+    for (ssize_t length; (length = getline(&line, &size, lines)) >= 0;) {
+        std::string text_line(line, static_cast<std::size_t>(length));
+        if (!text_line.empty() && text_line.back() == '\n') text_line.pop_back();
+        run.lines.push_back(text_line);
+    }
+    std::free(line);
+    std::fclose(lines);
+    int status = 0;
+    if (failed == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+        run.exit_code = WEXITSTATUS(status);
+    }
     return run;
 }
 

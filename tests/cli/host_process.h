@@ -3,10 +3,14 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <json/value.h>
+
+#include "tests/support/work_dir.h"
 
 namespace qz::test {
 
@@ -22,6 +26,15 @@ struct HostRun {
     std::string errors;              // standard error
 };
 
+// How a HostProcess is started, beyond its arguments.
+struct HostStart {
+    bool feed_input = false;         // standard input on a pipe that the test writes
+    std::string output_path;         // standard output to this file instead of the pipe
+    std::string errors_path;         // standard error to this file instead of one the test reads
+    bool errors_closed = false;      // standard error closed
+    std::vector<std::string> under;  // a command that runs qz-host, e.g. timeout(1) and its options
+};
+
 // The built qz-host, started as a user starts it (under the emulator in a
 // cross build) in the current working directory, with standard output on a
 // pipe that the test reads line by line, standard error in a file and,
@@ -31,6 +44,7 @@ public:
     // output_path: standard output goes to this file instead of the pipe.
     explicit HostProcess(const std::vector<std::string>& arguments, bool feed_input = false,
                          const std::string& output_path = std::string());
+    HostProcess(const std::vector<std::string>& arguments, const HostStart& start);
     ~HostProcess();
     HostProcess(const HostProcess&) = delete;
     HostProcess& operator=(const HostProcess&) = delete;
@@ -46,13 +60,30 @@ public:
     // Reads standard output to its end and waits for the exit.
     HostRun Finish();
 
+    pid_t pid() const { return pid_; }
+
 private:
     pid_t pid_ = -1;
     std::FILE* output_ = nullptr;
     int input_ = -1;
     std::string errors_path_;
+    bool own_errors_ = true;  // errors_path_ is the test's own file
     std::vector<std::string> lines_;
 };
+
+// The words that start the built qz-host: the emulator of a cross build,
+// then the executable.
+std::vector<std::string> HostCommand();
+
+// The first of `programs` (absolute, or looked up along PATH) that this
+// system cannot run, or "" when all are there: a cross build's tests run in
+// a sysroot that holds the target's libraries and no shell or tools.
+std::string MissingProgram(std::initializer_list<const char*> programs);
+
+// Runs a shell script (/bin/sh -c) to its end in the current working
+// directory, with standard input from /dev/null; `lines` holds standard
+// output and standard error together, in the order written.
+HostRun RunScript(const std::string& script);
 
 // Runs qz-host to its end with standard input closed.
 HostRun RunHost(const std::vector<std::string>& arguments);
@@ -67,6 +98,21 @@ std::vector<Json::Value> JsonEvents(const HostRun& run);
 // The events of one kind.
 std::vector<Json::Value> EventsOfKind(const std::vector<Json::Value>& events,
                                       const std::string& kind);
+
+// A test's own folder, the working directory while it runs, with the
+// one-device configuration in it and a cache path beside it.
+class HostFolderTest : public ::testing::Test {
+protected:
+    TempWorkDir dir_;
+    std::string devices_ = File("devices.json", kDevice17Config);
+    std::string cache_ = dir_.Path() + "/record.cache";
+
+    // Writes a file below the folder; its absolute path.
+    std::string File(const std::string& name, const std::string& contents) const {
+        dir_.Write(name, contents);
+        return dir_.Path() + "/" + name;
+    }
+};
 
 // A library that loads but lacks get_providers.
 std::string LibraryWithoutEntryPoint();

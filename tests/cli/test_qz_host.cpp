@@ -133,13 +133,14 @@ TEST_F(QzHost, AlarmDelayAbsorbsTheBundledBlink) {
     }
     EXPECT_EQ(mains, (std::vector<int>{1, 1, 0, 1, 1, 1}));
     EXPECT_TRUE(EventsOfKind(events, "alarm").empty());
-    // The rounds follow each other at once, so well within the delay.
+    // The mains is read in alarm in one round only: no time passes between
+    // its first and its last alarm reading.
     const std::string prefix = "QZ_AC_PDU alarm delay di1: alarm absorbed after ";
     const std::size_t line = run.errors.find(prefix);
     ASSERT_NE(line, std::string::npos) << run.errors;
     const std::size_t end = run.errors.find('\n', line);
     const std::string rest = run.errors.substr(line + prefix.size(), end - line - prefix.size());
-    EXPECT_TRUE(rest == "0 s (delay 5 s)" || rest == "1 s (delay 5 s)") << rest;
+    EXPECT_EQ(rest, "0.0 s (delay 5 s)");
     EXPECT_EQ(run.errors.find("QZ_AC_PDU alarm delay", end), std::string::npos) << run.errors;
 }
 

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/cli/cached_record.h"
 #include "tests/cli/host_process.h"
 #include "tests/support/work_dir.h"
 
@@ -27,48 +30,12 @@ using qz::test::EventsOfKind;
 using qz::test::FirstLine;
 using qz::test::HostProcess;
 using qz::test::HostRun;
+using qz::test::IsWholeRecordOf17;
 using qz::test::JsonEvents;
 using qz::test::kDevice17Config;
 using qz::test::ReadFileBytes;
+using qz::test::Record;
 using qz::test::RunHost;
-
-// A record as device `data_id` publishes it, stamped at `stamp` (local time).
-std::string Record(unsigned data_id, int value1, int value2, int value3, std::time_t stamp) {
-    std::tm local{};
-    localtime_r(&stamp, &local);
-    const unsigned year = static_cast<unsigned>(local.tm_year + 1900);
-    const char bytes[14] = {static_cast<char>(data_id & 0xFF),
-                            static_cast<char>((data_id >> 8) & 0xFF),
-                            static_cast<char>((data_id >> 16) & 0xFF),
-                            static_cast<char>(data_id >> 24),
-                            static_cast<char>(value1),
-                            static_cast<char>(value2),
-                            static_cast<char>(value3),
-                            static_cast<char>(year & 0xFF),
-                            static_cast<char>(year >> 8),
-                            static_cast<char>(local.tm_mon + 1),
-                            static_cast<char>(local.tm_mday),
-                            static_cast<char>(local.tm_hour),
-                            static_cast<char>(local.tm_min),
-                            static_cast<char>(local.tm_sec)};
-    return std::string(bytes, sizeof bytes);
-}
-
-// A whole record of device 17: fourteen bytes, its data id, statuses 0 or 1.
-::testing::AssertionResult IsWholeRecordOf17(const std::string& bytes) {
-    if (bytes.size() != 14) {
-        return ::testing::AssertionFailure() << bytes.size() << " bytes";
-    }
-    if (bytes.compare(0, 4, std::string("\x11\0\0\0", 4)) != 0) {
-        return ::testing::AssertionFailure() << "another data id";
-    }
-    for (int i = 4; i < 7; ++i) {
-        if (bytes[i] != 0 && bytes[i] != 1) {
-            return ::testing::AssertionFailure() << "status byte " << int{bytes[i]};
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
 
 // Opens a FIFO for writing once a reader has it open, which shows that
 // qz-host has reached it; gives up after a bounded wait.
@@ -82,26 +49,21 @@ int OpenWhenRead(const std::string& fifo) {
     return -1;
 }
 
+// The temporary files of cache writes: "FILE.tmp". (A kill also leaves the
+// lock file "FILE.lock", which holds no record and which the next run
+// takes over.)
 std::vector<std::string> TemporaryFiles(const std::string& directory) {
     std::vector<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator(directory)) {
         const std::string name = entry.path().filename().string();
-        if (name.find(".cache.") != std::string::npos) found.push_back(name);
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) {
+            found.push_back(name);
+        }
     }
     return found;
 }
 
-class QzHostField : public ::testing::Test {
-protected:
-    qz::test::TempWorkDir dir_;
-    std::string devices_ = File("devices.json", kDevice17Config);
-    std::string cache_ = dir_.Path() + "/record.cache";
-
-    std::string File(const std::string& name, const std::string& contents) const {
-        dir_.Write(name, contents);
-        return dir_.Path() + "/" + name;
-    }
-};
+class QzHostField : public qz::test::HostFolderTest {};
 
 // Where a stop signal finds the run, and how the test gets it there.
 struct SignalCase {
@@ -154,7 +116,9 @@ TEST_P(StopSignal, EndsTheRunWithItsStopEventAndAWholeCache) {
     ASSERT_FALSE(events.empty());
     const Json::Value& stop = events.back();
     EXPECT_EQ(stop["event"].asString(), "stop");
-    EXPECT_EQ(stop["reason"].asString(), c.signal == SIGINT ? "SIGINT" : "SIGTERM");
+    EXPECT_EQ(stop["reason"].asString(), c.signal == SIGINT   ? "SIGINT"
+                                         : c.signal == SIGHUP ? "SIGHUP"
+                                                              : "SIGTERM");
     if (c.moment == SignalCase::kDuringRounds) {
         EXPECT_GE(stop["rounds"].asUInt(), 1u);
         // The round that the signal found ran to its end.
@@ -176,7 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"TermWhileAFifoHoldsUpTheStart", SIGTERM, SignalCase::kConfigurationFifo, 0},
         SignalCase{"IntBeforeTheFirstRound", SIGINT, SignalCase::kBeforeFirstRound, 0},
         SignalCase{"IntDuringRounds", SIGINT, SignalCase::kDuringRounds, 1},
-        SignalCase{"TermDuringRounds", SIGTERM, SignalCase::kDuringRounds, 1}),
+        SignalCase{"TermDuringRounds", SIGTERM, SignalCase::kDuringRounds, 1},
+        SignalCase{"HupWhileAFifoHoldsUpTheStart", SIGHUP, SignalCase::kConfigurationFifo, 0},
+        SignalCase{"HupDuringRounds", SIGHUP, SignalCase::kDuringRounds, 1}),
     [](const ::testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
 
 // A cache that this device cannot have written is not handed to it.
@@ -296,7 +262,9 @@ TEST_F(QzHostField, RepeatedKillsLeaveAtMostOneTemporaryFile) {
     EXPECT_TRUE(TemporaryFiles(dir_.Path()).empty());
 }
 
-// Output that cannot be written ends the run with a message and status 5.
+// Output that cannot be written ends the run with a message and status 5:
+// standard output full, and standard error full or closed when qz-host has
+// something to write there (an error, or the plug-in's lines beside JSON).
 TEST_F(QzHostField, OutputThatCannotBeWrittenEndsTheRun) {
     for (const bool json : {false, true}) {
         SCOPED_TRACE(json);
@@ -307,6 +275,85 @@ TEST_F(QzHostField, OutputThatCannotBeWrittenEndsTheRun) {
         EXPECT_EQ(run.exit_code, 5);
         EXPECT_EQ(FirstLine(run.errors),
                   "qz-host: cannot write to standard output: No space left on device");
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"plugin_lines_beside_json", {devices_, "--json", "--rounds", "1", "--period", "0"}},
+        {"error_of_a_run", {devices_, "--rounds", "x"}},
+        {"error_of_check", {"check", dir_.Path() + "/none.json"}},
+    };
+    for (const Case& c : cases) {
+        for (const bool closed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (closed ? " closed" : " full"));
+            qz::test::HostStart start;
+            start.output_path = "/dev/null";
+            start.errors_closed = closed;
+            if (!closed) start.errors_path = "/dev/full";
+            HostProcess host(c.arguments, start);
+            EXPECT_EQ(host.Finish().exit_code, 5);
+        }
+    }
+}
+
+// The sanitizers' run-time reads /proc itself and cannot run without it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Without /proc, the default plug-in is found from the path qz-host was
+// started by; started by a bare name, the message says what was tried.
+TEST_F(QzHostField, PluginFoundWithoutProcOrWhatWasTriedIsNamed) {
+    if (kSanitized) GTEST_SKIP() << "the sanitizers need /proc";
+    if (geteuid() != 0 || std::string(QZ_HOST_LAUNCHER).size() != 0 ||
+        system("unshare -m true 2>/dev/null") != 0) {
+        GTEST_SKIP() << "needs root, a native build and unshare(1) for a mount namespace";
+    }
+    const std::string executable = QZ_HOST_EXECUTABLE;
+    struct Case {
+        const char* name;
+        const char* start;  // how the shell starts qz-host
+        int status;
+        std::string second_line;  // of standard output, or the first of standard error
+    };
+    const Case cases[] = {
+        {"by_path", "exec \"$0\" --version", 0, std::string("plug-in ") + QZ_PLUGIN_PATH + ": "},
+        {"by_name", "PATH=\"${0%/*}\" exec qz-host --version", 3,
+         "qz-host: cannot find the folder of qz-host, where its plug-in is: tried /proc/self/exe "
+         "(No such file or directory) and the command name \"qz-host\", which names no folder; "
+         "give --plugin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 77: /proc is still there (a root without it mounted, or where it
+        // cannot be unmounted); the case cannot be made.
+        const std::string script =
+            std::string("umount -l /proc 2>/dev/null; [ -e /proc/self/exe ] && exit 77; ") +
+            c.start;
+        const std::string errors = dir_.Path() + "/errors-" + c.name;
+        const std::string command = "unshare -m sh -c '" + script + "' " + executable + " 2>" +
+                                    errors + " >" + dir_.Path() + "/output";
+        const int status = system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "/proc could not be unmounted";
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        const std::string output = ReadFileBytes(dir_.Path() + "/output");
+        if (c.status == 0) {
+            const std::string second = output.substr(output.find('\n') + 1);
+            EXPECT_EQ(second.rfind(c.second_line, 0), 0u) << output;
+        } else {
+            EXPECT_EQ(ReadFileBytes(errors), c.second_line + "\n");
+        }
     }
 }
 
@@ -407,6 +454,19 @@ TEST_F(QzHostField, ConveniencesWork) {
         ASSERT_FALSE(run.lines.empty());
         EXPECT_EQ(run.lines[0].rfind("qz-host ", 0), 0u) << run.lines[0];
     }
+    // --plugin before or after --version: the plug-in named is the one shown.
+    const std::string other = dir_.Path() + "/other.so";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--version", "--plugin", other},
+          {"--plugin", other, "--version"},
+          {"version", "--plugin", other}}) {
+        const HostRun run = RunHost(arguments);
+        EXPECT_EQ(run.exit_code, 0) << run.errors;
+        ASSERT_EQ(run.lines.size(), 2u);
+        EXPECT_EQ(run.lines[1].rfind("plug-in " + other + ": ", 0), 0u) << run.lines[1];
+    }
+    EXPECT_EQ(FirstLine(RunHost({"--version", "--rounds", "1"}).errors),
+              std::string("qz-host: --version takes no other option than --plugin") + kUsage);
     const HostRun help = RunHost({"help"});
     EXPECT_EQ(help.exit_code, 0);
     ASSERT_FALSE(help.lines.empty());

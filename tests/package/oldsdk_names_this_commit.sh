@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The build inside the Debian 11 root (no git there) names the checkout's
 # version and commit: `qz-host --version` of the oldsdk build says what
-# cmake/QzVersion.cmake works out from git here, and what the native build's
-# qz-host says, when there is one.
+# cmake/QzVersion.cmake works out from git here, and what the native builds'
+# qz-host says (build/default, build/release), where there are any.
 #
 # Usage: tests/package/oldsdk_names_this_commit.sh   (after make test-oldsdk)
 set -euo pipefail
@@ -19,9 +19,15 @@ first=$(head -n1 <<<"$said")
 grep -q ": version $version, build $build_id\$" <<<"$said" \
     || fail "oldsdk plug-in line is not version $version, build $build_id:"$'\n'"$said"
 
-for native in build/default/host/qz-host build/release/host/qz-host; do
-    [[ -x $native ]] || continue
-    native_first=$("$native" --version | head -n1)
+# A native build is brought to this checkout first: it configures again
+# when the commit has moved.
+for build in build/default build/release; do
+    [[ -f $build/CMakeCache.txt ]] || continue
+    cmake --build "$build" --target qz-host >/dev/null || fail "cannot build qz-host in $build"
+    native=$build/host/qz-host
+    # Read whole: qz-host fails when its output is cut off.
+    native_said=$("$native" --version)
+    native_first=$(head -n1 <<<"$native_said")
     [[ $native_first == "$first" ]] || fail "$native says '$native_first', the oldsdk build '$first'"
     echo "oldsdk_names_this_commit: $native says the same"
 done

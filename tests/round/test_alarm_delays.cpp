@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ctime>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "drivers/qz_ac_pdu/alarm_delay.h"
 #include "tests/round/round_fixture.h"
 
 namespace qz::test {
@@ -23,8 +26,9 @@ const char* const kValueNames[] = {"value1", "value2", "value3"};
 
 bool IsDelayLine(const std::string& line) { return line.rfind("QZ_AC_PDU alarm delay ", 0) == 0; }
 
-// A device whose rounds happen at chosen seconds of the monotonic clock; the
-// wall clock moves with it unless a round jumps it. Every input is wired with
+// A device whose rounds happen at chosen times of the monotonic clock, to the
+// millisecond; the wall clock moves with it in whole seconds unless a round
+// jumps it. Every input is wired with
 // alarm level 0, so a round's level is its status.
 class DelayTest : public RoundTest {
 protected:
@@ -35,10 +39,11 @@ protected:
     // `status`, the wall clock moved by `wall_jump` on top. Returns the
     // conditions the host was handed; checks that values and sampling lines
     // stay raw.
-    std::vector<bool> RoundAt(int at, int status, std::time_t wall_jump = 0) {
-        AdvanceFakeTime(at - now_ + wall_jump);
-        AdvanceFakeMonotonic(at - now_);
-        now_ = at;
+    std::vector<bool> RoundAt(double at, int status, std::time_t wall_jump = 0) {
+        const long at_ms = std::lround(at * 1000);
+        AdvanceFakeTime(at_ms / 1000 - now_ms_ / 1000 + wall_jump);
+        AdvanceFakeMonotonicMilliseconds(at_ms - now_ms_);
+        now_ms_ = at_ms;
         SetLevels(status, status, status);
         Round();
         std::vector<bool> conditions;
@@ -55,12 +60,12 @@ protected:
         return conditions;
     }
 
-    int now_ = 0;
+    long now_ms_ = 0;
     std::vector<std::string> delay_lines_;
 };
 
 struct Sample {
-    int at;                     // seconds after the first round
+    double at;                  // seconds after the first round
     int status;                 // of every input: 0 alarm, 1 normal
     std::time_t wall_jump = 0;  // the wall clock set forward (back) by this before the round
 };
@@ -76,6 +81,20 @@ struct DelayCase {
 };
 
 void PrintTo(const DelayCase& c, std::ostream* out) { *out << c.name; }
+
+// Rounds every `period` seconds from `from` to `to`, all at `status`, after
+// the rounds of `before`.
+std::vector<Sample> Every(std::vector<Sample> before, double period, double from, double to,
+                          int status) {
+    for (int n = 0; from + n * period <= to; ++n) before.push_back({from + n * period, status});
+    return before;
+}
+
+// `before` followed by `after`.
+std::vector<Sample> Then(std::vector<Sample> before, std::initializer_list<Sample> after) {
+    before.insert(before.end(), after);
+    return before;
+}
 
 class DelaySequences : public DelayTest, public ::testing::WithParamInterface<DelayCase> {};
 
@@ -114,52 +133,52 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, 1}, {1, 0}, {2, 1}, {10, 1}},
                   {},
                   {},
-                  {"QZ_AC_PDU alarm delay di1: alarm absorbed after 1 s (delay 5 s)"}},
+                  {"QZ_AC_PDU alarm delay di1: alarm absorbed after 0.0 s (delay 5 s)"}},
         DelayCase{"fault_longer_than_the_delay_raises_at_the_first_round_past_it",
                   1,
                   R"({"di2_alarm_delay": "5"})",
                   {{0, 1}, {2, 0}, {4, 0}, {6, 0}, {8, 0}, {9, 0}, {10, 1}},
                   {5},
                   {7},
-                  {"QZ_AC_PDU alarm delay di2: raised after 6 s (delay 5 s)"}},
+                  {"QZ_AC_PDU alarm delay di2: raised after 6.0 s (delay 5 s)"}},
         DelayCase{"delay_of_exactly_the_elapsed_time_raises",
                   0,
                   R"({"di1_alarm_delay": 5})",
                   {{0, 1}, {1, 0}, {6, 0}, {7, 1}},
                   {3},
                   {4},
-                  {"QZ_AC_PDU alarm delay di1: raised after 5 s (delay 5 s)"}},
+                  {"QZ_AC_PDU alarm delay di1: raised after 5.0 s (delay 5 s)"}},
         DelayCase{"fault_from_the_first_round_waits_its_delay",
                   0,
                   R"({"di1_alarm_delay": 3})",
                   {{0, 0}, {2, 0}, {3, 0}},
                   {3},
                   {},
-                  {"QZ_AC_PDU alarm delay di1: raised after 3 s (delay 3 s)"}},
+                  {"QZ_AC_PDU alarm delay di1: raised after 3.0 s (delay 3 s)"}},
         DelayCase{"return_within_the_delay_starts_it_again_at_the_next_fault",
                   0,
                   R"({"di1_alarm_delay": 5})",
                   {{0, 0}, {3, 1}, {4, 0}, {8, 0}, {9, 0}},
                   {5},
                   {},
-                  {"QZ_AC_PDU alarm delay di1: alarm absorbed after 3 s (delay 5 s)",
-                   "QZ_AC_PDU alarm delay di1: raised after 5 s (delay 5 s)"}},
+                  {"QZ_AC_PDU alarm delay di1: alarm absorbed after 0.0 s (delay 5 s)",
+                   "QZ_AC_PDU alarm delay di1: raised after 5.0 s (delay 5 s)"}},
         DelayCase{"short_return_to_normal_during_an_alarm_stays_raised",
                   2,
                   R"({"di3_clear_delay": 10})",
                   {{0, 0}, {5, 1}, {6, 0}, {20, 0}, {21, 1}, {30, 1}, {31, 1}},
                   {1},
                   {7},
-                  {"QZ_AC_PDU alarm delay di3: recovery absorbed after 1 s (delay 10 s)",
-                   "QZ_AC_PDU alarm delay di3: cleared after 10 s (delay 10 s)"}},
+                  {"QZ_AC_PDU alarm delay di3: recovery absorbed after 0.0 s (delay 10 s)",
+                   "QZ_AC_PDU alarm delay di3: cleared after 10.0 s (delay 10 s)"}},
         DelayCase{"both_delays_hold_each_change",
                   0,
                   R"({"di1_alarm_delay": 2, "di1_clear_delay": 4})",
                   {{0, 0}, {2, 0}, {3, 1}, {5, 1}, {7, 1}},
                   {2},
                   {5},
-                  {"QZ_AC_PDU alarm delay di1: raised after 2 s (delay 2 s)",
-                   "QZ_AC_PDU alarm delay di1: cleared after 4 s (delay 4 s)"}},
+                  {"QZ_AC_PDU alarm delay di1: raised after 2.0 s (delay 2 s)",
+                   "QZ_AC_PDU alarm delay di1: cleared after 4.0 s (delay 4 s)"}},
         DelayCase{"negative_delays_count_as_zero",
                   0,
                   R"({"di1_alarm_delay": -5, "di1_clear_delay": "-1"})",
@@ -173,15 +192,127 @@ INSTANTIATE_TEST_SUITE_P(
                   {{0, 1}, {1, 0}, {2, 0, 3600}, {3, 1}},
                   {},
                   {},
-                  {"QZ_AC_PDU alarm delay di1: alarm absorbed after 2 s (delay 5 s)"}},
+                  {"QZ_AC_PDU alarm delay di1: alarm absorbed after 1.0 s (delay 5 s)"}},
         DelayCase{"wall_clock_an_hour_back_delays_nothing",
                   0,
                   R"({"di1_alarm_delay": 5})",
                   {{0, 1}, {1, 0}, {3, 0, -3600}, {6, 0}},
                   {4},
                   {},
-                  {"QZ_AC_PDU alarm delay di1: raised after 5 s (delay 5 s)"}}),
+                  {"QZ_AC_PDU alarm delay di1: raised after 5.0 s (delay 5 s)"}},
+        // Polled faster than once a second: a blink read for less than the
+        // delay never reaches it, whichever second its rounds fall in; one
+        // read for the delay is raised in the round that reaches it.
+        DelayCase{"half_second_period_blink_of_4_5_s_never_raises",
+                  0,
+                  R"({"di1_alarm_delay": 5})",
+                  Then(Every({{0, 1}}, 0.5, 0.5, 5.0, 0), {{5.5, 1}, {6.0, 1}}),
+                  {},
+                  {},
+                  {"QZ_AC_PDU alarm delay di1: alarm absorbed after 4.5 s (delay 5 s)"}},
+        DelayCase{"half_second_period_fault_of_5_s_raises",
+                  0,
+                  R"({"di1_alarm_delay": 5})",
+                  Every({{0, 1}}, 0.5, 0.5, 5.5, 0),
+                  {12},
+                  {},
+                  {"QZ_AC_PDU alarm delay di1: raised after 5.0 s (delay 5 s)"}},
+        DelayCase{"quarter_second_period_blink_of_4_99_s_never_raises",
+                  0,
+                  R"({"di1_alarm_delay": 5})",
+                  Then(Every({{0, 1}}, 0.25, 0.25, 5.0, 0), {{5.24, 0}, {5.5, 1}}),
+                  {},
+                  {},
+                  {"QZ_AC_PDU alarm delay di1: alarm absorbed after 4.9 s (delay 5 s)"}},
+        DelayCase{"quarter_second_period_fault_of_5_s_raises",
+                  0,
+                  R"({"di1_alarm_delay": 5})",
+                  Every({{0, 1}}, 0.25, 0.25, 5.25, 0),
+                  {22},
+                  {},
+                  {"QZ_AC_PDU alarm delay di1: raised after 5.0 s (delay 5 s)"}},
+        DelayCase{"quarter_second_period_recovery_of_9_75_s_stays_raised",
+                  2,
+                  R"({"di3_clear_delay": 10})",
+                  Then(Every({{0, 0}}, 0.25, 0.25, 9.75, 1), {{10.0, 0}, {10.25, 1}}),
+                  {1},
+                  {},
+                  {"QZ_AC_PDU alarm delay di3: recovery absorbed after 9.5 s (delay 10 s)"}},
+        DelayCase{"raised_late_shows_the_tenths_of_its_wait",
+                  0,
+                  R"({"di1_alarm_delay": 5})",
+                  {{0, 1}, {0.3, 0}, {4.8, 0}, {5.59, 0}},
+                  {4},
+                  {},
+                  {"QZ_AC_PDU alarm delay di1: raised after 5.2 s (delay 5 s)"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A delay's text is read as atoi reads it, except that no value wraps: one
+// beyond the longest delay is that delay, however many digits it has.
+TEST(DelaySettingText, ReadsLeadingDigitsWithoutWrapping) {
+    struct Case {
+        const char* text;
+        int seconds;
+        bool clamped;
+    };
+    const Case cases[] = {
+        {"5", 5, false},
+        {" \t+7", 7, false},
+        {"5.7", 5, false},
+        {"5x", 5, false},
+        {"1e+20", 1, false},
+        {"x5", 0, false},
+        {"", 0, false},
+        {"true", 0, false},
+        {"-5", 0, false},
+        {"-99999999999", 0, false},
+        {"000000000000000000000042", 42, false},
+        {"86400", kMaxDelaySeconds, false},
+        {"86401", kMaxDelaySeconds, true},
+        {"2147483648", kMaxDelaySeconds, true},
+        {"4294967301", kMaxDelaySeconds, true},
+        {"99999999999", kMaxDelaySeconds, true},
+        {"99999999999999999999999999", kMaxDelaySeconds, true},
+    };
+    for (const Case& c : cases) {
+        const DelaySetting read = ReadDelaySeconds(c.text);
+        EXPECT_EQ(read.seconds, c.seconds) << c.text;
+        EXPECT_EQ(read.clamped, c.clamped) << c.text;
+    }
+}
+
+// Numbers beyond int, given as JSON numbers or texts, delay an alarm by one
+// day: not by what they would wrap to (4294967301 to 5 s, 2147483648 to none).
+TEST_F(DelayTest, DelaysBeyondIntAreOneDay) {
+    for (const char* setting : {"4294967301", "2147483648", "99999999999", "\"99999999999\""}) {
+        SCOPED_TRACE(setting);
+        ASSERT_TRUE(Configure(std::string(R"({"di1_alarm_delay": )") + setting +
+                              R"(, "di1_clear_delay": )" + setting + "}"));
+        const double start = now_ms_ / 1000.0;
+        EXPECT_FALSE(RoundAt(start, 0).at(0));
+        EXPECT_FALSE(RoundAt(start + kMaxDelaySeconds - 1, 0).at(0));
+        EXPECT_TRUE(RoundAt(start + kMaxDelaySeconds, 0).at(0));
+        EXPECT_TRUE(RoundAt(start + kMaxDelaySeconds + 1, 1).at(0));
+        EXPECT_TRUE(RoundAt(start + 2 * kMaxDelaySeconds, 1).at(0));
+        EXPECT_FALSE(RoundAt(start + 2 * kMaxDelaySeconds + 1, 1).at(0));
+    }
+    EXPECT_EQ(delay_lines_.size(), 8u);
+    EXPECT_EQ(delay_lines_.front(),
+              "QZ_AC_PDU alarm delay di1: raised after 86400.0 s (delay 86400 s)");
+}
+
+// An input in alarm without delays that is given an alarm delay by a later
+// InitSetting stays raised: the round without delays kept its held state.
+TEST_F(DelayTest, DelayGivenWhileInAlarmKeepsItRaised) {
+    ASSERT_TRUE(Configure());
+    EXPECT_EQ(RoundAt(0, 0), std::vector<bool>(3, true));
+    EXPECT_EQ(RoundAt(1, 0), std::vector<bool>(3, true));
+    ASSERT_TRUE(Configure(R"({"di1_alarm_delay": 10})"));
+    for (const double at : {1.5, 2.0, 15.0}) {
+        EXPECT_EQ(RoundAt(at, 0), std::vector<bool>(3, true)) << at;
+    }
+    EXPECT_TRUE(delay_lines_.empty()) << delay_lines_.front();
+}
 
 // Delays of 0 given in every way leave every host call, every argument and
 // every line as a device without the keys makes them, over rounds in which
@@ -252,10 +383,10 @@ TEST_F(DelayTest, ReloadWhileAnAlarmIsHeld) {
         EXPECT_EQ(RoundAt(step.at, step.status).at(0), step.mains_alarm);
     }
     const std::vector<std::string> lines = {
-        "QZ_AC_PDU alarm delay di1: raised after 5 s (delay 5 s)",
-        "QZ_AC_PDU alarm delay di1: cleared after 3 s (delay 3 s)",
-        "QZ_AC_PDU alarm delay di1: raised after 3 s (delay 0 s)",
-        "QZ_AC_PDU alarm delay di1: cleared after 60 s (delay 60 s)"};
+        "QZ_AC_PDU alarm delay di1: raised after 5.0 s (delay 5 s)",
+        "QZ_AC_PDU alarm delay di1: cleared after 3.0 s (delay 3 s)",
+        "QZ_AC_PDU alarm delay di1: raised after 3.0 s (delay 0 s)",
+        "QZ_AC_PDU alarm delay di1: cleared after 60.0 s (delay 60 s)"};
     EXPECT_EQ(delay_lines_, lines);
 }
 

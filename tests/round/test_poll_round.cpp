@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <boost/date_time/posix_time/time_formatters.hpp>
 
@@ -64,6 +66,21 @@ TEST_F(PollRound, ReturnsTheHostStatusAndLeavesTheRoundStateBehind) {
     EXPECT_EQ(qz::host::UpdateTime(*device_), boost::posix_time::second_clock::local_time());
     EXPECT_EQ(qz::host::ThresholdSeq(*device_), 1);
     EXPECT_EQ(Value("value1"), "1");
+}
+
+// A field width the host set pads none of the round's lines, and the lines
+// reset it to 0 as formatted output does, so that the host's next output is
+// not padded either.
+TEST_F(PollRound, LinesLeaveTheStreamWidthAtZero) {
+    ASSERT_TRUE(Configure());
+    SetLevels(1, 1, 1);
+    Round();
+    const std::vector<std::string> unpadded = out_.Lines();
+    out_.Clear();
+    std::cout.width(40);
+    device_->process(0, false);
+    EXPECT_EQ(std::cout.width(), 0);
+    EXPECT_EQ(out_.Lines(), unpadded);
 }
 
 TEST_F(PollRound, EveryRoundStampsTheRecordWithItsOwnTime) {

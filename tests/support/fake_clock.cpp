@@ -9,7 +9,10 @@ namespace {
 std::atomic<bool> fake{false};
 std::atomic<std::time_t> fake_now{0};
 std::atomic<bool> fake_monotonic{false};
+// Seconds and the milliseconds beyond them, apart: a 64-bit atomic needs
+// libatomic on 32-bit MIPS. Only the test's own thread moves them.
 std::atomic<std::time_t> fake_monotonic_now{0};
+std::atomic<long> fake_monotonic_ms{0};  // 0 to 999
 
 // The C library's clock_gettime, which the one below stands in front of.
 int RealClockGettime(clockid_t clock, timespec* out) {
@@ -33,10 +36,25 @@ void UseRealTime() { fake = false; }
 
 void SetFakeMonotonic(std::time_t now) {
     fake_monotonic_now = now;
+    fake_monotonic_ms = 0;
     fake_monotonic = true;
 }
 
 void AdvanceFakeMonotonic(std::time_t seconds) { fake_monotonic_now += seconds; }
+
+void AdvanceFakeMonotonicMilliseconds(long milliseconds) {
+    long ms = fake_monotonic_ms + milliseconds % 1000;
+    std::time_t seconds = milliseconds / 1000;
+    if (ms < 0) {
+        ms += 1000;
+        --seconds;
+    } else if (ms >= 1000) {
+        ms -= 1000;
+        ++seconds;
+    }
+    fake_monotonic_now += seconds;
+    fake_monotonic_ms = ms;
+}
 
 void UseRealMonotonic() { fake_monotonic = false; }
 
@@ -60,7 +78,7 @@ extern "C" __attribute__((visibility("default"))) std::time_t time(std::time_t* 
 extern "C" __attribute__((visibility("default"))) int clock_gettime(clockid_t clock,
                                                                     timespec* out) noexcept {
     if (clock == CLOCK_MONOTONIC && fake_monotonic) {
-        *out = timespec{fake_monotonic_now, 0};
+        *out = timespec{fake_monotonic_now, fake_monotonic_ms * 1000000};
         return 0;
     }
     return RealClockGettime(clock, out);

@@ -12,10 +12,11 @@ void AdvanceFakeTime(std::time_t seconds);
 void UseRealTime();
 
 // The same for clock_gettime(CLOCK_MONOTONIC), apart from the wall clock:
-// once set it answers whole seconds from here until UseRealMonotonic. The
-// other clocks stay real.
+// once set it answers from here, to the millisecond, until UseRealMonotonic.
+// The other clocks stay real.
 void SetFakeMonotonic(std::time_t now);
 void AdvanceFakeMonotonic(std::time_t seconds);
+void AdvanceFakeMonotonicMilliseconds(long milliseconds);
 void UseRealMonotonic();
 
 }  // namespace qz::test

@@ -259,6 +259,26 @@ TEST_F(FaultTest, PluginRoundAfterHostInitSettingFault) {
     EXPECT_EQ(device->Get_Value(0, "value1"), 0.0f);
 }
 
+// The record of a call says whether it threw: only the one the fault hit,
+// not the calls before it nor the same operation's next call.
+TEST_F(FaultTest, RecordOfACallSaysWhetherItThrew) {
+    HostedDevice device(17);
+    ASSERT_TRUE(device->InitSetting(ParseJson(R"({"appSetting": {"b_mode": 1}})")));
+    device.Clear();
+    qz::host::FailNext("SendSP", 1);
+    device->process(0, false);
+    EXPECT_THROW(device->process(0, false), qz::host::HostFault);
+    device->process(0, false);
+    std::vector<bool> threw;
+    for (const auto& call : device.Calls("SendSP")) threw.push_back(call.threw);
+    EXPECT_EQ(threw, (std::vector<bool>{false, true, false}));
+    for (const auto& call : CallsOf(*device)) {
+        if (call.op != "SendSP") {
+            EXPECT_FALSE(call.threw) << call.op;
+        }
+    }
+}
+
 // Through the loaded library: sampling stops at a failing DI read or time
 // stamp, before anything is published; the next round publishes and reports
 // every input as sampled then.

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+
+#include "unidata/operator_mode.h"
+
+// What `qz-host check` says of a device's settings: members that are not
+// read, and members that the device's conversions turn into something else
+// than they say. Each text is one warning, starting with "FILE:LINE:COLUMN: "
+// of the member's value in the configuration `config_path` (read by
+// ReadJsonDocument), naming the member and what the device takes from it.
+//
+// - members of the settings, of "appSetting" and, in the form of
+//   "thresholdSetting" that `mode` reads, of its entries that are no key of
+//   the device or of the engine, with the nearest known key when one is
+//   close;
+// - an "appSetting" that is not an object;
+// - a key of "appSetting" that is a boolean, not a number, not a whole
+//   number, outside the bounds of its kind, or read as another number; two
+//   inputs on one DI channel;
+// - in the four-band form, band values that are not numbers or not finite,
+//   and levels as the integers above.
+std::vector<std::string> SettingsWarnings(const Json::Value& settings,
+                                          const OperatorModeFacts& mode,
+                                          const std::string& config_path);
