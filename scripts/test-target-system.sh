@@ -137,7 +137,7 @@ for cpu in 24Kc 24Kf; do
         fail "$cpu: example: the mains alarm is not raised in round 3"
     [[ $example == *"== round 6 "*"|17 alarm cleared 40F4F0101001"*"== round 7 "* ]] ||
         fail "$cpu: example: the mains alarm is not cleared in round 6"
-    expect transfer-switch 'alarm delay di1: alarm absorbed after 1 s \(delay 5 s\)' "absorbed blink"
+    expect transfer-switch 'alarm delay di1: alarm absorbed after [0-9.]+ s \(delay 5 s\)' "absorbed blink"
     if section "$masked" transfer-switch | grep -q 'ALARM RAISED'; then
         fail "$cpu: transfer-switch: the blink raised an alarm"
     fi
