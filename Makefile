@@ -90,23 +90,27 @@ test-oldsdk: oldsdk-root
 	bash tests/package/oldsdk_names_this_commit.sh
 
 # The mipsel suite built with a previous-generation SDK (GCC 10, glibc 2.31,
-# made once under build/ from Debian 11's cross packages), through the sdk
-# preset in a folder of its own, and run under qemu on the SDK's sysroot.
-# Then the plug-in must fit that generation's libraries, and the Debian 12
-# mipsel one must not (scripts/check-oldsdk-mipsel-fit.sh).
+# made once under build/ from Debian 11's cross packages) through the sdk
+# preset, in build/sdk-debian11, and run on the SDK's sysroot alone. Then the
+# plug-in must fit that generation's libraries, and the Debian 12 mipsel one
+# must not (scripts/check-oldsdk-mipsel-fit.sh).
 OLDSDK_MIPSEL ?= $(CURDIR)/build/oldsdk-mipsel-sdk
-OLDSDK_MIPSEL_BUILD ?= build/oldsdk-mipsel
+OLDSDK_MIPSEL_ENV = QZ_SDK_NAME=debian11 QZ_SDK_SYSROOT=$(OLDSDK_MIPSEL)/sysroot \
+	QZ_SDK_COMPILER=$(OLDSDK_MIPSEL)/bin/mipsel-linux-gnu-
+# dpkg knows none of the SDK's libraries, so the package's dependencies are
+# named: those of its programs' needs (target-needs), as Debian calls them.
+OLDSDK_MIPSEL_DEPENDS = libc6 (>= 2.17), libgcc-s1 (>= 3.0), libstdc++6 (>= 9), \
+	libjsoncpp25 (>= 1.9.5), libyaml-cpp0.6 (>= 0.6.3)
 oldsdk-mipsel-sdk: deps-mipsel
-	bash scripts/make-oldsdk-mipsel.sh $(OLDSDK_MIPSEL)
+	JOBS=$(JOBS) bash scripts/make-oldsdk-mipsel.sh $(OLDSDK_MIPSEL)
 
 test-oldsdk-mipsel: oldsdk-mipsel-sdk oldsdk-root
-	QZ_SDK_COMPILER=$(OLDSDK_MIPSEL)/bin/mipsel-linux-gnu- QZ_SDK_SYSROOT=$(OLDSDK_MIPSEL)/sysroot \
-		cmake --preset sdk -B $(OLDSDK_MIPSEL_BUILD)
-	cmake --build $(OLDSDK_MIPSEL_BUILD) -j $(JOBS)
-	ctest --test-dir $(OLDSDK_MIPSEL_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+	$(OLDSDK_MIPSEL_ENV) cmake --preset sdk "-DQZ_DEB_DEPENDS=$(OLDSDK_MIPSEL_DEPENDS)"
+	$(OLDSDK_MIPSEL_ENV) cmake --build --preset sdk -j $(JOBS)
+	$(OLDSDK_MIPSEL_ENV) ctest --preset sdk -j $(JOBS)
 	cmake --preset mipsel >/dev/null
 	cmake --build --preset mipsel -j $(JOBS) --target qz_ac_pdu
-	bash scripts/check-oldsdk-mipsel-fit.sh $(OLDSDK_MIPSEL) $(OLDSDK_MIPSEL_BUILD)/plugin/qz_ac_pdu.so \
+	bash scripts/check-oldsdk-mipsel-fit.sh $(OLDSDK_MIPSEL) build/sdk-debian11/plugin/qz_ac_pdu.so \
 		build/mipsel/plugin/qz_ac_pdu.so build/oldsdk-root
 
 # A booted MIPS system: the old SDK's size-optimised build (qz-host, the
@@ -115,15 +119,14 @@ test-oldsdk-mipsel: oldsdk-mipsel-sdk oldsdk-root
 # kernel on the 24Kc (no FPU) and 24Kf cores; its checks compared with
 # user-mode emulation, the Debian 12 mipsel plug-in refused by its loader
 # (scripts/test-target-system.sh). The figures of the run are kept in
-# build/target-system/target-rounds.txt for bench/report.
+# build/target-system/target-rounds.json for bench/report.
 TARGET_BUILD ?= build/target-oldsdk-mipsel
 deps-target: deps-mipsel
 	bash scripts/install-deps.sh qemu-system-mips cpio
 
 test-target-system: deps-target oldsdk-mipsel-sdk
-	QZ_SDK_NAME=oldsdk-mipsel QZ_SDK_COMPILER=$(OLDSDK_MIPSEL)/bin/mipsel-linux-gnu- \
-		QZ_SDK_SYSROOT=$(OLDSDK_MIPSEL)/sysroot \
-		cmake --preset sdk-release -B $(TARGET_BUILD) -DQZ_BUILD_TESTS=OFF -DQZ_BUILD_BENCH=ON >/dev/null
+	$(OLDSDK_MIPSEL_ENV) cmake --preset sdk-release -B $(TARGET_BUILD) -DQZ_BUILD_TESTS=OFF \
+		-DQZ_BUILD_BENCH=ON >/dev/null
 	cmake --build $(TARGET_BUILD) -j $(JOBS) --target qz-host qz_bench_target_rounds
 	cmake --preset mipsel >/dev/null
 	cmake --build --preset mipsel -j $(JOBS) --target qz_ac_pdu

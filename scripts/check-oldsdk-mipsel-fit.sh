@@ -10,7 +10,7 @@
 #
 # Usage: scripts/check-oldsdk-mipsel-fit.sh SDK OLD-PLUGIN DEBIAN12-PLUGIN DEBIAN11-ROOT
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 2
 
 if [ $# -ne 4 ]; then
     echo "usage: check-oldsdk-mipsel-fit.sh SDK OLD-PLUGIN DEBIAN12-PLUGIN DEBIAN11-ROOT" >&2

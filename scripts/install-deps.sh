@@ -5,10 +5,9 @@
 # debootstrap and patchelf for the Debian 11 root, binutils' readelf for the
 # runtime needs, abigail-tools for the layout baseline, lintian for the
 # packages, and expat and libpng to read back qz-host's timeline pictures in
-# their tests. Chromium, which
-# draws those pictures in a test, is installed where the archive has it; where
-# it cannot be installed that test is skipped with a message. Installs only
-# what is missing; safe to run again.
+# their tests. Chromium, which draws those pictures in a test, is installed
+# where the archive has it; where it cannot be installed that test is skipped
+# with a message. Installs only what is missing; safe to run again.
 #
 # Usage: scripts/install-deps.sh [PACKAGE...]
 set -euo pipefail

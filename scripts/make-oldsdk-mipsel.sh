@@ -21,15 +21,18 @@
 #
 # Before it is kept, the SDK's compiler builds and links a probe that uses
 # all the libraries: every header, library and start file it reads must lie
-# in the SDK, and the probe must run under qemu on the sysroot alone.
+# in the SDK, and the probe must run under qemu on the sysroot alone
+# (scripts/sysroot-run).
 #
 # Made once: a folder whose stamp holds the same key (a hash of this script
 # and its patches) is kept; a copy is kept in the cache folder as well and
 # taken from there when the folder is missing.
 #
 # Usage: scripts/make-oldsdk-mipsel.sh [SDK]   (default build/oldsdk-mipsel-sdk)
-# Then:  QZ_SDK_COMPILER=$SDK/bin/mipsel-linux-gnu- QZ_SDK_SYSROOT=$SDK/sysroot \
-#          cmake --preset sdk
+# Then:  QZ_SDK_NAME=debian11 QZ_SDK_COMPILER=$SDK/bin/mipsel-linux-gnu- \
+#          QZ_SDK_SYSROOT=$SDK/sysroot cmake --preset sdk
+# Needs root (the Debian 11 root, sysroot-run), qemu-mipsel-static and
+# patchelf (scripts/install-mipsel-deps.sh, scripts/install-deps.sh).
 # Environment: JOBS (parallel compile jobs, default nproc); QZ_OLDSDK_ROOT
 # (the Debian 11 root, default build/oldsdk-root); QZ_OLDSDK_CACHE (default
 # ${XDG_CACHE_HOME:-$HOME/.cache}/qz-ac-pdu, empty for none).
@@ -161,6 +164,8 @@ for link in "$partial/$gcc_dir"/*.so; do
     [[ $target == */$triple/lib/* ]] || continue
     ln -sfn "$(realpath -m --relative-to="$partial/$gcc_dir" "$sysroot/$libdir/${target##*/}")" "$link"
 done
+# Links to what the root has and the SDK does not (libcc1, gdb's plug-in).
+find "$partial/$gcc_dir" -xtype l -delete
 cp -a "$root/usr/include/boost" "$sysroot/usr/include/"
 # Without a cache of its own, the target's loader would read the build
 # machine's /etc/ld.so.cache; an empty one makes it search its folders.
@@ -242,8 +247,10 @@ fi
 needed=$(readelf -dW "$work/probe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | tr '\n' ' ')
 [[ $needed == *"libstdc++.so.6 "* && $needed == *"libyaml-cpp.so.0.6 "* && $needed == *"libjsoncpp.so.25 "* ]] ||
     die "the probe does not load the SDK's shared libraries (it needs: $needed)"
-qemu=$(command -v qemu-mipsel) || die "no qemu-mipsel (scripts/install-mipsel-deps.sh installs it)"
-printed=$("$qemu" -L "$sysroot" "$work/probe")
+qemu=$(command -v qemu-mipsel-static) ||
+    die "no qemu-mipsel-static (scripts/install-mipsel-deps.sh installs it)"
+printed=$(cd "$work" && "$source_dir/scripts/sysroot-run" --qemu "$qemu" --bind "$work" \
+    "$sysroot" "$work/probe")
 [[ $printed == $'{"b":2}\n107400' ]] || die "the probe printed \"$printed\""
 
 rm -rf "$work"

@@ -15,6 +15,7 @@
 #include <boost/property_tree/exceptions.hpp>
 #include <boost/property_tree/ptree.hpp>
 
+#include "host/qz_host/file_reading.h"
 #include "host/qz_host/yaml_duplicates.h"
 #include "host/streams/cout_redirect.h"
 #include "unidata/rule_tables.h"
@@ -24,9 +25,6 @@
 namespace {
 
 std::string Cause(int error) { return std::strerror(error); }
-
-// The bytes some editors put at the start of a UTF-8 file.
-constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 bool EndsWith(const std::string& text, std::string_view ending) {
     return text.size() >= ending.size() &&
@@ -134,9 +132,9 @@ std::vector<std::string> ThresholdFileWarnings(const ThresholdCandidates& candid
     std::ifstream in(name, std::ios::binary);
     if (!in) return warnings;
     if (!EndsWith(name, ".yaml")) {
-        char start[sizeof kByteOrderMark - 1] = {};
+        char start[kUtf8ByteOrderMark.size()] = {};
         if (in.read(start, sizeof start) &&
-            std::string_view(start, sizeof start) == kByteOrderMark) {
+            std::string_view(start, sizeof start) == kUtf8ByteOrderMark) {
             warnings.push_back("threshold file " + name +
                                " starts with a UTF-8 byte order mark, which the INI reader takes "
                                "as part of its first line: remove it (the file is refused, or its "

@@ -62,3 +62,9 @@ FileRead ReadWholeFile(const std::string& path, std::size_t limit, bool regular_
     result.status = FileRead::kRead;
     return result;
 }
+
+void DropByteOrderMark(std::string& text) {
+    if (text.compare(0, kUtf8ByteOrderMark.size(), kUtf8ByteOrderMark) == 0) {
+        text.erase(0, kUtf8ByteOrderMark.size());
+    }
+}

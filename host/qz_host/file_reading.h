@@ -2,6 +2,11 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+
+// The bytes some editors put at the start of a UTF-8 file; they are no
+// part of its text.
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // What reading a whole file gave.
 struct FileRead {
@@ -16,3 +21,6 @@ struct FileRead {
 // refused as a folder; with `regular_only`, so is anything but a regular
 // file (after following links). More than `limit` bytes is refused.
 FileRead ReadWholeFile(const std::string& path, std::size_t limit, bool regular_only = false);
+
+// Removes a UTF-8 byte order mark from the start of `text`, if it has one.
+void DropByteOrderMark(std::string& text);

@@ -15,7 +15,6 @@ namespace {
 
 // The configuration is a few kilobytes; this much is surely not one.
 constexpr std::size_t kLargestDocument = 16 * 1024 * 1024;
-constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 
 // The text of every document read, for the locations of its values.
 std::map<std::string, std::string>& TextsRead() {
@@ -32,9 +31,7 @@ std::string ReadDocumentText(const std::string& path) {
     if (read.status != FileRead::kRead) {
         throw HostError(kExitUsage, "cannot read " + name + ": " + read.problem);
     }
-    // Some editors start a UTF-8 file with a byte-order mark; it is no part
-    // of the document.
-    if (read.bytes.compare(0, 3, kByteOrderMark) == 0) read.bytes.erase(0, 3);
+    DropByteOrderMark(read.bytes);
     return TextsRead()[path] = std::move(read.bytes);
 }
 

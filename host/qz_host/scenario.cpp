@@ -21,10 +21,12 @@ bool IsNumber(const std::string& text) {
 }  // namespace
 
 Scenario ReadScenario(const std::string& path) {
-    const FileRead read = ReadWholeFile(path, kLargestScenario);
+    FileRead read = ReadWholeFile(path, kLargestScenario);
     if (read.status != FileRead::kRead) {
         throw HostError(kExitUsage, "cannot read the scenario " + path + ": " + read.problem);
     }
+    // A mark at the start, as editors write it, is no part of the first line.
+    DropByteOrderMark(read.bytes);
     std::istringstream in(read.bytes);
     Scenario scenario;
     std::string line;
@@ -34,6 +36,11 @@ Scenario ReadScenario(const std::string& path) {
         };
         const std::size_t hash = line.find('#');
         if (hash != std::string::npos) line.erase(hash);
+        // Elsewhere a mark is invisible in the line that an error would quote,
+        // so it is named (files joined by cat keep the second one's mark).
+        if (line.find(kUtf8ByteOrderMark) != std::string::npos) {
+            fail("the line holds a UTF-8 byte order mark, which only the file's start may carry");
+        }
         std::istringstream words(line);
         std::string head;
         if (!(words >> head)) continue;

@@ -118,6 +118,46 @@ TEST_F(QzHost, JsonLinesOfAScriptedScenarioComeInOrder) {
     EXPECT_TRUE(Contains(run.errors, "QZ_AC_PDU::process di1_:1 read_value:0 mode:0 value:0"));
 }
 
+// A UTF-8 byte order mark, which some editors write at a file's start, is
+// skipped there (as in the configuration) and may stand in a comment;
+// anywhere else the line it spoils is named with the mark.
+TEST_F(QzHost, ScenarioSkipsAByteOrderMarkAtItsStartOnly) {
+    const std::string devices = File("devices.json", kDevice17Config);
+    const std::string mark = "\xEF\xBB\xBF";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string error;  // after "qz-host: FILE"; empty: both rounds run
+    };
+    const std::string misplaced =
+        ": the line holds a UTF-8 byte order mark, which only the file's start may carry\n";
+    const Case cases[] = {
+        {"at_the_start", mark + "1: 1=0 2=1 3=1\n2: 1=1\n", ""},
+        {"in_a_comment", "1: 1=0 2=1 3=1  # " + mark + "\n2: 1=1\n", ""},
+        {"starting_a_later_line", "1: 1=0 2=1 3=1\n" + mark + "2: 1=1\n", ":2" + misplaced},
+        {"inside_a_line", "1: 1=0 2=1 3=1\n2: " + mark + "1=1\n", ":2" + misplaced},
+        {"twice_at_the_start", mark + mark + "1: 1=0 2=1 3=1\n", ":1" + misplaced},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string scenario = File("scenario.txt", c.text);
+        const HostRun run =
+            RunHost({devices, "--scenario", scenario, "--json", "--quiet-plugin", "--period", "0"});
+        if (!c.error.empty()) {
+            EXPECT_EQ(run.exit_code, 2);
+            EXPECT_EQ(run.errors, "qz-host: " + scenario + c.error);
+            EXPECT_TRUE(run.lines.empty());
+            continue;
+        }
+        ASSERT_EQ(run.exit_code, 0) << run.errors;
+        std::vector<int> mains;
+        for (const Json::Value& record : EventsOfKind(JsonEvents(run), "record")) {
+            mains.push_back(record["value1"].asInt());
+        }
+        EXPECT_EQ(mains, (std::vector<int>{0, 1}));
+    }
+}
+
 // The bundled blink: the mains reads its alarm level for one round, which
 // the 5-second alarm delay of transfer_switch.json absorbs. The records and
 // the values show the blink; the host sees no alarm.

@@ -179,6 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "it holds the record of data id 18, not of this device; starting without it"},
         CacheCase{"StatusByteBeyondOne", Record(17, 1, 7, 1, std::time(nullptr)), "foreign",
                   "value2 is 7, not a status (0 or 1); starting without it"},
+        // The first byte beyond a status, on the last input.
+        CacheCase{"StatusByteTwo", Record(17, 1, 1, 2, std::time(nullptr)), "foreign",
+                  "value3 is 2, not a status (0 or 1); starting without it"},
         CacheCase{"RandomBytes",
                   std::string("\x9c\x03\xff\x41\xfe\x80\x02\x11\x07\x0c\x15\x0d\x1e\x2f", 14),
                   "foreign",
