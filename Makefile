@@ -2,7 +2,7 @@
 # missing first (as root, from Debian's archive).
 PACKAGES ?= build/packages
 
-.PHONY: docs/images/transfer_switch.svg package dist demo test test-release test-mipsel test-asan test-tsan test-clang test-oldsdk test-oldsdk-mipsel test-sdk mipsel-sysroot oldsdk-root oldsdk-mipsel-sdk fuzz-ci bench deps deps-mipsel clean
+.PHONY: docs/images/transfer_switch.svg package dist demo test test-target-system deps-target test-release test-mipsel test-asan test-tsan test-clang test-oldsdk test-oldsdk-mipsel test-sdk mipsel-sysroot oldsdk-root oldsdk-mipsel-sdk fuzz-ci bench deps deps-mipsel clean
 
 JOBS ?= $(shell nproc)
 
@@ -112,6 +112,26 @@ test-oldsdk-mipsel: oldsdk-mipsel-sdk oldsdk-root
 	cmake --build --preset mipsel -j $(JOBS) --target qz_ac_pdu
 	bash scripts/check-oldsdk-mipsel-fit.sh $(OLDSDK_MIPSEL) build/sdk-debian11/plugin/qz_ac_pdu.so \
 		build/mipsel/plugin/qz_ac_pdu.so build/oldsdk-root
+
+# A booted MIPS system: the old SDK's size-optimised build (qz-host, the
+# plug-in, the target-rounds measurement) with the SDK's runtime libraries in
+# an initramfs, booted under qemu-system-mipsel -M malta with Debian's Malta
+# kernel on the 24Kc (no FPU) and 24Kf cores; its checks compared with
+# user-mode emulation, the Debian 12 mipsel plug-in refused by its loader
+# (scripts/test-target-system.sh). The figures of the run are kept in
+# build/target-system/target-rounds.json for bench/report.
+TARGET_BUILD ?= build/target-oldsdk-mipsel
+deps-target: deps-mipsel
+	bash scripts/install-deps.sh qemu-system-mips cpio
+
+test-target-system: deps-target oldsdk-mipsel-sdk
+	$(OLDSDK_MIPSEL_ENV) cmake --preset sdk-release -B $(TARGET_BUILD) -DQZ_BUILD_TESTS=OFF \
+		-DQZ_BUILD_BENCH=ON >/dev/null
+	cmake --build $(TARGET_BUILD) -j $(JOBS) --target qz-host qz_bench_target_rounds
+	cmake --preset mipsel >/dev/null
+	cmake --build --preset mipsel -j $(JOBS) --target qz_ac_pdu
+	bash scripts/test-target-system.sh $(TARGET_BUILD) $(OLDSDK_MIPSEL)/sysroot \
+		build/mipsel/plugin/qz_ac_pdu.so
 
 # The .deb and .tar.gz of the optimised native and mipsel builds, gathered
 # in $(PACKAGES), each .deb judged by lintian (no error).

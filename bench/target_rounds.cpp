@@ -1,0 +1,121 @@
+// Instructions of a poll round on a MIPS target, user space and kernel
+// together, for the loaded plug-in and for the required-work round, in
+// operator modes 1 and 2, both writing their lines to /dev/null.
+//
+// With --icount the system runs under qemu-system-mipsel -icount shift=0,
+// whose clock counts instructions, one nanosecond each: the figures are
+// instructions (the kernel's, timer interrupts included, with the user
+// space's), and a loop of a known number of instructions, timed first, must
+// show about one nanosecond per instruction (else the program fails). Without
+// it, as on a real controller, the figures are nanoseconds per round.
+//
+//   target_rounds [--icount] [ROUNDS]   (default 1000; QZ_PLUGIN names the plug-in)
+
+#include <time.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "bench/bench_host.h"
+#include "bench/bench_support.h"
+#include "bench/required_round.h"
+#include "tests/support/plugin_library.h"
+#include "tests/support/work_dir.h"
+
+namespace {
+
+constexpr std::uint32_t kLoopIterations = 1'000'000;
+constexpr double kLoopInstructions = 3.0 * kLoopIterations;
+// How far the loop's nanoseconds per instruction may lie from 1 under
+// -icount shift=0: the timer interrupts that fall into the loop add their
+// instructions (up to 2% seen).
+constexpr double kCounterTolerance = 0.05;
+
+std::int64_t NowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// Nanoseconds of kLoopInstructions instructions: a decrement, a branch and
+// its delay slot per iteration.
+double KnownLoopNs() {
+    std::uint32_t left = kLoopIterations;
+    const std::int64_t start = NowNs();
+    asm volatile(
+        ".set push\n"
+        ".set noreorder\n"
+        "1: addiu %0, %0, -1\n"
+        "   bnez %0, 1b\n"
+        "   nop\n"
+        ".set pop\n"
+        : "+r"(left));
+    return static_cast<double>(NowNs() - start);
+}
+
+// Nanoseconds per round over `rounds` rounds, after one untimed round that
+// takes the first-use costs (stdio buffer, time zone).
+double NsPerRound(VQTDIDevice& device, int rounds) {
+    device.process(0, false);
+    const std::int64_t start = NowNs();
+    for (int i = 0; i < rounds; ++i) device.process(0, false);
+    return static_cast<double>(NowNs() - start) / rounds;
+}
+
+double MeasureOurs(int mode, int rounds) {
+    std::unique_ptr<VQTDIDevice> device = qz::test::PluginLibrary::Get().CreateDevice();
+    device->Init(std::weak_ptr<VQTController>(), 17, Json::Value());
+    device->InitSetting(qz::bench::ModeSettings(mode));
+    return NsPerRound(*device, rounds);
+}
+
+double MeasureRequired(int mode, int rounds) {
+    qz::bench::RequiredWorkDevice device(mode);
+    device.Init(std::weak_ptr<VQTController>(), 17, Json::Value());
+    return NsPerRound(device, rounds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool icount = argc > 1 && std::strcmp(argv[1], "--icount") == 0;
+    const int first = icount ? 2 : 1;
+    const int rounds = argc > first ? std::atoi(argv[first]) : 1000;
+    if (argc > first + 1 || rounds <= 0) {
+        std::fprintf(stderr, "usage: %s [--icount] [ROUNDS]\n", argv[0]);
+        return 2;
+    }
+    std::FILE* out = qz::bench::RedirectStdoutToNull();
+    qz::bench::SetDiLevel(1, 1);
+    qz::bench::SetDiLevel(2, 0);
+    qz::bench::SetDiLevel(3, 1);
+    qz::test::TempWorkDir dir;
+
+    const double ns_per_instruction = KnownLoopNs() / kLoopInstructions;
+    std::fprintf(out, "target rounds: clock %.4f ns per instruction of a %.0f-instruction loop\n",
+                 ns_per_instruction, kLoopInstructions);
+    if (icount && std::fabs(ns_per_instruction - 1) > kCounterTolerance) {
+        std::fprintf(stderr, "target rounds: the clock does not count instructions\n");
+        return 1;
+    }
+    for (const int mode : {1, 2}) {
+        const double ours = MeasureOurs(mode, rounds);
+        const double required = MeasureRequired(mode, rounds);
+        if (icount) {
+            std::fprintf(out,
+                         "target rounds: mode %d: plug-in %.0f instructions per round, "
+                         "required-work round %.0f, ratio %.3f (%d rounds each)\n",
+                         mode, ours, required, ours / required, rounds);
+        } else {
+            std::fprintf(out,
+                         "target rounds: mode %d: plug-in %.0f ns per round, required-work "
+                         "round %.0f ns, ratio %.3f (%d rounds each)\n",
+                         mode, ours, required, ours / required, rounds);
+        }
+    }
+    return 0;
+}
