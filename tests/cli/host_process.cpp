@@ -7,7 +7,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -177,19 +176,23 @@ HostRun HostProcess::Finish() {
     return run;
 }
 
-std::string MissingProgram(std::initializer_list<const char*> programs) {
+std::string FindProgram(const std::string& program) {
+    if (program.find('/') != std::string::npos) {
+        return access(program.c_str(), X_OK) == 0 ? program : std::string();
+    }
     const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (folder.empty()) continue;
+        const std::string candidate = folder + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
+std::string MissingProgram(std::initializer_list<const char*> programs) {
     for (const char* program : programs) {
-        bool found = false;
-        if (std::strchr(program, '/') != nullptr) {
-            found = access(program, X_OK) == 0;
-        } else {
-            std::istringstream folders(path != nullptr ? path : "");
-            for (std::string folder; !found && std::getline(folders, folder, ':');) {
-                found = !folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0;
-            }
-        }
-        if (!found) return program;
+        if (FindProgram(program).empty()) return program;
     }
     return "";
 }

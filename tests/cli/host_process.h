@@ -75,6 +75,10 @@ private:
 // then the executable.
 std::vector<std::string> HostCommand();
 
+// `program` if it names a folder, else its first executable along PATH;
+// "" when there is none.
+std::string FindProgram(const std::string& program);
+
 // The first of `programs` (absolute, or looked up along PATH) that this
 // system cannot run, or "" when all are there: a cross build's tests run in
 // a sysroot that holds the target's libraries and no shell or tools.

@@ -22,12 +22,11 @@ using qz::test::PngImage;
 using qz::test::Rgb;
 using qz::test::XmlElement;
 
-// Debian's chromium, which scripts/install-deps.sh installs; QZ_TEST_BROWSER
-// names another.
+// chromium along PATH (scripts/install-deps.sh installs Debian's);
+// QZ_TEST_BROWSER names another.
 std::string Browser() {
     const char* named = std::getenv("QZ_TEST_BROWSER");
-    const std::string path = named != nullptr ? named : "/usr/bin/chromium";
-    return access(path.c_str(), X_OK) == 0 ? path : std::string();
+    return qz::test::FindProgram(named != nullptr ? named : "chromium");
 }
 
 constexpr Rgb kAlarmBar{0xd6, 0x27, 0x28};
