@@ -46,9 +46,7 @@ void LogAlarmDelay(std::string_view label, const AlarmDelay::Step& step) {
                                                        ": alarm absorbed after ",
                                                        ": recovery absorbed after "};
     const auto tenths = static_cast<unsigned>(step.elapsed % 1000 / 100);
-    (LogLine() << "QZ_AC_PDU alarm delay " << label
-               << kEventTexts[static_cast<std::size_t>(step.event)]
-               << static_cast<long long>(step.elapsed / 1000) << "." << tenths << " s (delay "
-               << step.delay << " s)")
-        .Emit();
+    LogPieces("QZ_AC_PDU alarm delay ", label, kEventTexts[static_cast<std::size_t>(step.event)],
+              static_cast<long long>(step.elapsed / 1000), ".", tenths, " s (delay ", step.delay,
+              " s)");
 }

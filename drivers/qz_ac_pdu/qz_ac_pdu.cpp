@@ -153,9 +153,8 @@ unsigned char QZ_AC_PDU::process(char, bool) {
             std::lock_guard<RecordLock> lock(record_lock_);
             reinterpret_cast<unsigned char*>(&data_)[input.facts.record_offset] = status;
         }
-        (LogLine() << input.log_label << channel << " read_value:" << unsigned{level}
-                   << " mode:" << unsigned{mode} << " value:" << unsigned{status})
-            .Emit();
+        LogPieces(input.log_label, channel, " read_value:", unsigned{level},
+                  " mode:", unsigned{mode}, " value:", unsigned{status});
     }
     RoundDone();
     return process_status_;
