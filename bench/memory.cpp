@@ -25,7 +25,15 @@ using qz::test::AllocationCounter;
 using qz::test::PluginLibrary;
 using qz::test::TempWorkDir;
 
-long HeapInUse() { return static_cast<long>(mallinfo2().uordblks); }
+// Bytes of the heap in use; without mallinfo2, mallinfo's int holds them,
+// as the heap of a figure stays far below 2 GiB.
+long HeapInUse() {
+#ifdef QZ_HAVE_MALLINFO2
+    return static_cast<long>(mallinfo2().uordblks);
+#else
+    return mallinfo().uordblks;
+#endif
+}
 
 // Bytes the counter adds in front of each block it hands out.
 long CounterOverhead() {

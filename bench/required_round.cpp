@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <type_traits>
 
 #include "drivers/qz_ac_pdu/qz_ac_pdu.h"
 
@@ -13,8 +14,8 @@ namespace qz::bench {
 namespace {
 
 // Julian day number of 1970-01-01, the date type's own day count.
-constexpr std::int64_t kEpochDay = 2440588;
-constexpr std::int64_t kSecondsPerDay = 86400;
+constexpr std::time_t kEpochDay = 2440588;
+constexpr std::time_t kSecondsPerDay = 86400;
 
 template <std::size_t N>
 char* Put(char* out, const char (&text)[N]) {
@@ -22,9 +23,14 @@ char* Put(char* out, const char (&text)[N]) {
     return out + N - 1;
 }
 
+// A single digit directly, other numbers through std::to_chars.
 template <typename Number>
 char* PutNumber(char* out, Number value) {
-    return std::to_chars(out, out + 16, value).ptr;
+    if (static_cast<std::make_unsigned_t<Number>>(value) < 10) {
+        *out = static_cast<char>('0' + value);
+        return out + 1;
+    }
+    return std::to_chars(out, out + 20, value).ptr;
 }
 
 void WriteLine(const char* line, const char* end) {
@@ -46,13 +52,13 @@ boost::posix_time::ptime LocalTimeNow() {
     const std::time_t now = std::time(nullptr);
     std::tm local;
     localtime_r(&now, &local);
-    const std::int64_t seconds = std::int64_t{now} + local.tm_gmtoff;
-    std::int64_t days = seconds / kSecondsPerDay;
-    std::int64_t rest = seconds % kSecondsPerDay;
-    if (rest < 0) {
-        rest += kSecondsPerDay;
-        --days;
-    }
+    // In time_t's own width, 32 bits on the target, where a division by a
+    // constant is a multiplication: the zone's offset, less than a day, is
+    // added to the second of the day in UTC, so that no sum overflows.
+    std::time_t days = now / kSecondsPerDay;
+    std::time_t rest = now % kSecondsPerDay + local.tm_gmtoff;
+    for (; rest < 0; --days) rest += kSecondsPerDay;
+    for (; rest >= kSecondsPerDay; ++days) rest -= kSecondsPerDay;
     using Date = boost::gregorian::date;
     return boost::posix_time::ptime(Date(static_cast<Date::date_int_type>(days + kEpochDay)),
                                     boost::posix_time::seconds(static_cast<long>(rest)));

@@ -9,13 +9,15 @@
 namespace qz::bench {
 
 // The local time, as second_clock::local_time() gives it, built from
-// localtime_r's offset to UTC without the checked date constructor.
+// localtime_r's offset to UTC without the checked date constructor, in
+// time_t's own width.
 boost::posix_time::ptime LocalTimeNow();
 
 // The floor of a poll round: a device whose round does only what a round of
 // the plug-in's device must do, with the cheapest code that does it. Three
 // ReadDi; the four lines (one per input and "rvSize is 0"), each built in a
-// local buffer and handed to std::cout with one write and one flush; the
+// local buffer (fixed texts as copies of their known length, single digits
+// directly) and handed to std::cout with one write and one flush; the
 // time stamp of the local time; the record's bytes; SendSP, Reset,
 // DoBatchCheckThreshold and SaveDeviceHistory and, in operator mode 1, the
 // three supply alarms' CheckThresholdBool. Its bytes and host calls are

@@ -18,11 +18,10 @@ void LogLine::DestroySpill() noexcept { spill_.~basic_string(); }
 
 template <typename Number>
 LogLine& LogLine::AppendDigits(Number value) {
-    char digits[kNumberRoom];
-    const bool in_place = length_ + kNumberRoom <= kInline;
+    char digits[kDigitsRoom];
+    const bool in_place = length_ + kDigitsRoom <= kInline;
     char* const out = in_place ? inline_ + length_ : digits;
-    const auto length =
-        static_cast<std::size_t>(std::to_chars(out, out + kNumberRoom, value).ptr - out);
+    const auto length = static_cast<std::size_t>(PutDigits(out, value) - out);
     if (in_place) {
         length_ += length;
     } else {
@@ -42,7 +41,7 @@ LogLine& LogLine::operator<<(float value) {
     return *this;
 }
 
-void LogLine::Write(const char* text, std::size_t length) {
+void WriteLogLine(const char* text, std::size_t length) {
     std::cout.write(text, static_cast<std::streamsize>(length));
     // An unformatted write leaves the field width; `<<` would have used it.
     // Reset only a width the host set, so that devices polled on threads of
@@ -54,8 +53,24 @@ void LogLine::Write(const char* text, std::size_t length) {
 void LogLine::EmitLong() {
     Append("\n", 1);
     if (length_ != kSpilled) {
-        Write(inline_, length_);
+        WriteLogLine(inline_, length_);
     } else {
-        Write(spill_.data(), spill_.size());
+        WriteLogLine(spill_.data(), spill_.size());
     }
 }
+
+namespace {
+
+template <typename Number>
+char* Digits(char* out, Number value) {
+    return std::to_chars(out, out + kDigitsRoom, value).ptr;
+}
+
+}  // namespace
+
+char* PutDigits(char* out, int value) { return Digits(out, value); }
+char* PutDigits(char* out, unsigned value) { return Digits(out, value); }
+char* PutDigits(char* out, long value) { return Digits(out, value); }
+char* PutDigits(char* out, unsigned long value) { return Digits(out, value); }
+char* PutDigits(char* out, long long value) { return Digits(out, value); }
+char* PutDigits(char* out, unsigned long long value) { return Digits(out, value); }

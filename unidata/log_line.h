@@ -4,6 +4,24 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
+
+// Hands a whole line, its newline included, to std::cout with one write and
+// one flush, with the stream's state counted as for `std::cout << line <<
+// std::endl` (see LogLine).
+void WriteLogLine(const char* text, std::size_t length);
+
+// Room for any 64-bit integer in decimal, sign included.
+inline constexpr std::size_t kDigitsRoom = 20;
+
+// Decimal digits of a number at `out`, which has kDigitsRoom; returns the end
+// of the digits.
+char* PutDigits(char* out, int value);
+char* PutDigits(char* out, unsigned value);
+char* PutDigits(char* out, long value);
+char* PutDigits(char* out, unsigned long value);
+char* PutDigits(char* out, long long value);
+char* PutDigits(char* out, unsigned long long value);
 
 // Builds one diagnostic line and hands it to std::cout in one piece,
 // followed by a flush, so that every line reaches the host's log whole and in
@@ -67,16 +85,13 @@ public:
     void Emit() {
         if (length_ < kInline) {
             inline_[length_++] = '\n';
-            Write(inline_, length_);
+            WriteLogLine(inline_, length_);
             return;
         }
         EmitLong();
     }
 
 private:
-    // Room for any 64-bit integer in decimal, sign included.
-    static constexpr std::size_t kNumberRoom = 20;
-
     void Append(const char* text, std::size_t length) {
         if (length_ + length <= kInline) {
             std::memcpy(inline_ + length_, text, length);
@@ -89,8 +104,6 @@ private:
     void DestroySpill() noexcept;
     // Emit for a line that does not fit the inline buffer with its newline.
     void EmitLong();
-    // One write and one flush of std::cout.
-    static void Write(const char* text, std::size_t length);
 
     // Decimal digits, straight into the line where they fit.
     LogLine& AppendNumber(int value);
@@ -111,3 +124,89 @@ private:
         std::string spill_;
     };
 };
+
+namespace log_pieces {
+
+// Room kept for each text piece whose length is known only at run time; a
+// line whose texts need more takes LogLine instead.
+inline constexpr std::size_t kTextRoom = 32;
+
+// Text of a length known where it is written: one copy of that length.
+template <std::size_t N>
+char* Put(char* out, const char (&text)[N]) {
+    std::memcpy(out, text, N - 1);
+    return out + N - 1;
+}
+inline char* Put(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+// A single digit, the usual case of a round's numbers, directly.
+template <typename Number, typename = std::enable_if_t<std::is_integral_v<Number>>>
+char* Put(char* out, Number value) {
+    if (static_cast<std::make_unsigned_t<Number>>(value) < 10) {
+        *out = static_cast<char>('0' + value);
+        return out + 1;
+    }
+    return PutDigits(out, value);
+}
+
+template <typename Piece>
+constexpr std::size_t RoomOf() {
+    if constexpr (std::is_array_v<Piece>) {
+        return std::extent_v<Piece> - 1;
+    } else if constexpr (std::is_integral_v<Piece>) {
+        return kDigitsRoom;
+    } else {
+        static_assert(std::is_same_v<Piece, std::string_view>, "a text, a literal or a number");
+        return kTextRoom;
+    }
+}
+
+template <typename Piece>
+std::size_t TextLength(const Piece& piece) {
+    if constexpr (std::is_same_v<Piece, std::string_view>) {
+        return piece.size();
+    } else {
+        (void)piece;
+        return 0;
+    }
+}
+
+template <typename Piece>
+constexpr std::size_t TextRoomOf() {
+    return std::is_same_v<Piece, std::string_view> ? kTextRoom : 0;
+}
+
+// The pieces and the newline at `out`; returns the line's length.
+template <typename... Pieces>
+std::size_t PutLine(char* out, const Pieces&... pieces) {
+    char* end = out;
+    ((end = Put(end, pieces)), ...);
+    *end++ = '\n';
+    return static_cast<std::size_t>(end - out);
+}
+
+}  // namespace log_pieces
+
+// One diagnostic line of literals, numbers and short texts, written as
+// LogLine writes it, byte for byte, into a buffer on the stack that its
+// pieces' types size: each literal a copy of its known length, each single
+// digit one byte, the other numbers through std::to_chars. A line whose texts
+// outgrow their room is built on the heap instead.
+template <typename... Pieces>
+void LogPieces(const Pieces&... pieces) {
+    namespace lp = log_pieces;
+    constexpr std::size_t kRoom = (lp::RoomOf<Pieces>() + ... + 1);
+    constexpr std::size_t kTextsRoom = (lp::TextRoomOf<Pieces>() + ... + 0);
+    if constexpr (kTextsRoom != 0) {
+        const std::size_t texts = (lp::TextLength(pieces) + ... + 0);
+        if (texts > kTextsRoom) {
+            std::string line(kRoom - kTextsRoom + texts, '\n');
+            WriteLogLine(line.data(), lp::PutLine(line.data(), pieces...));
+            return;
+        }
+    }
+    char line[kRoom];
+    WriteLogLine(line, lp::PutLine(line, pieces...));
+}

@@ -81,7 +81,7 @@ public:
         this->alarm_changed_ = false;
         RunCheckThreshold();
         EvaluateRules();
-        (LogLine() << "rvSize is " << this->rule_values_.size()).Emit();
+        LogPieces("rvSize is ", this->rule_values_.size());
         if (this->DoBatchCheckThreshold(this->rule_values_)) this->alarm_changed_ = true;
         this->SaveDeviceHistory(RecordBytes(), sizeof(Data));
         this->rule_values_.clear();

@@ -16,7 +16,10 @@ AlarmDelay::Step AlarmDelay::Update(bool condition, std::int64_t now) {
     // A change that waited for a round or more is reported when it takes
     // effect; one without a delay takes effect at once, silently.
     const bool waited = pending_;
-    if (!pending_) {
+    // A clock read before the round that first read the change has gone
+    // back: the change is taken as just seen, so that its delay runs on the
+    // clock as it now reads and no time measured is negative.
+    if (!pending_ || now < since_) {
         pending_ = true;
         since_ = now;
     }
@@ -43,9 +46,7 @@ void LogAlarmDelay(std::string_view label, const AlarmDelay::Step& step) {
                                                        ": alarm absorbed after ",
                                                        ": recovery absorbed after "};
     const auto tenths = static_cast<unsigned>(step.elapsed % 1000 / 100);
-    (LogLine() << "QZ_AC_PDU alarm delay " << label
-               << kEventTexts[static_cast<std::size_t>(step.event)]
-               << static_cast<long long>(step.elapsed / 1000) << "." << tenths << " s (delay "
-               << step.delay << " s)")
-        .Emit();
+    LogPieces("QZ_AC_PDU alarm delay ", label, kEventTexts[static_cast<std::size_t>(step.event)],
+              static_cast<long long>(step.elapsed / 1000), ".", tenths, " s (delay ", step.delay,
+              " s)");
 }

@@ -78,7 +78,9 @@ public:
     // milliseconds (any value while !Timed()). A change is raised or cleared
     // in the first round at least its delay after the round that first read
     // it; one that is gone before that is absorbed, reported with the time
-    // from its first to its last round, which stayed below the delay.
+    // from its first to its last round, which stayed below the delay. A
+    // reading earlier than that first round starts the change's delay again
+    // from the reading.
     Step Update(bool condition, std::int64_t now);
 
     // Update while !Timed(), without the clock: the held state is the

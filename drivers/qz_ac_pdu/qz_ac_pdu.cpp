@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -56,7 +57,8 @@ constexpr char kCheckText[] = "1";
 // The host takes them as strings, and the alarm texts are too long for a
 // string's inline buffer, so they are made once, by the first round that
 // reports them, and shared by the devices: loading the plug-in makes
-// nothing, and a round makes none of them again.
+// nothing, and a round makes none of them again. They are never destroyed,
+// so that a round that a host runs from its exit handlers still has them.
 struct SupplyAlarmTexts {
     struct Alarm {
         std::string id;
@@ -76,8 +78,12 @@ struct SupplyAlarmTexts {
 };
 
 const SupplyAlarmTexts& SupplyAlarms() {
-    static const SupplyAlarmTexts texts;
-    return texts;
+    // Made in static storage by the first call, behind the guard of a static
+    // pointer, which has no destructor to register: a call whose texts
+    // cannot be made leaves the next call to try again.
+    alignas(SupplyAlarmTexts) static unsigned char storage[sizeof(SupplyAlarmTexts)];
+    static const SupplyAlarmTexts* const texts = new (storage) SupplyAlarmTexts();
+    return *texts;
 }
 
 // One place that builds and throws a value query's refusal.
@@ -147,9 +153,8 @@ unsigned char QZ_AC_PDU::process(char, bool) {
             std::lock_guard<RecordLock> lock(record_lock_);
             reinterpret_cast<unsigned char*>(&data_)[input.facts.record_offset] = status;
         }
-        (LogLine() << input.log_label << channel << " read_value:" << unsigned{level}
-                   << " mode:" << unsigned{mode} << " value:" << unsigned{status})
-            .Emit();
+        LogPieces(input.log_label, channel, " read_value:", unsigned{level},
+                  " mode:", unsigned{mode}, " value:", unsigned{status});
     }
     RoundDone();
     return process_status_;

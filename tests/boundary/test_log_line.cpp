@@ -2,7 +2,7 @@
 // written in decimal wherever the line stands, short ones straight into its
 // buffer and the others through the general path, and a line that outgrows
 // its buffer keeps every byte. Each line reaches the stream as one write and
-// one flush.
+// one flush. LogPieces writes the same bytes as LogLine.
 
 #include <gtest/gtest.h>
 
@@ -101,5 +101,45 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"NumbersAfterTheLineOutgrewTheBuffer", 300, Int(3), "3"},
         LineCase{"LongNumberAfterTheLineOutgrewTheBuffer", 300, LongLong(-42), "-42"}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+// What one line writer puts on std::cout.
+template <typename Writer>
+RecordingBuffer Written(Writer write) {
+    RecordingBuffer out;
+    std::streambuf* const previous = std::cout.rdbuf(&out);
+    write();
+    std::cout.rdbuf(previous);
+    return out;
+}
+
+// The pieces as LogPieces writes them, against LogLine's line of them.
+template <typename... Pieces>
+void ExpectPiecesWrittenAsLogLine(const Pieces&... pieces) {
+    const RecordingBuffer expected = Written([&] { (LogLine() << ... << pieces).Emit(); });
+    const RecordingBuffer out = Written([&] { LogPieces(pieces...); });
+    EXPECT_EQ(out.text, expected.text);
+    EXPECT_EQ(out.writes, 1);
+    EXPECT_EQ(out.flushes, 1);
+}
+
+TEST(LogPieces, WritesLogLinesBytesForEveryNumber) {
+    ExpectPiecesWrittenAsLogLine("n:", 0);
+    ExpectPiecesWrittenAsLogLine("n:", 9u, " of ", 10u);
+    ExpectPiecesWrittenAsLogLine("n:", -1, " ", 255, " ", 256u, " ", INT_MIN, " ", INT_MAX);
+    ExpectPiecesWrittenAsLogLine("n:", UINT_MAX, " ", ULONG_MAX, " ", 7ul, " ", std::size_t{0});
+    ExpectPiecesWrittenAsLogLine(LLONG_MIN, LLONG_MAX, ULLONG_MAX, -9ll, 10ll);
+}
+
+// Texts within their room are copied; one beyond it sends the whole line
+// through LogLine, whose bytes are the same.
+TEST(LogPieces, WritesTextsOfAnyLength) {
+    for (const std::size_t length :
+         {std::size_t{0}, std::size_t{31}, std::size_t{32}, std::size_t{33}, std::size_t{300}}) {
+        SCOPED_TRACE(length);
+        const std::string text(length, 'x');
+        ExpectPiecesWrittenAsLogLine("t:", std::string_view(text), " ", -12, "!");
+        ExpectPiecesWrittenAsLogLine(std::string_view(text), std::string_view(text), 4u);
+    }
+}
 
 }  // namespace
