@@ -16,8 +16,8 @@ if(QZ_HAVE_FLOAT_TO_CHARS)
 endif()
 
 # The yaml-cpp release, as one number (0.6.3 is 603, 0.7.0 is 700), for the
-# tests: its error texts, its nesting limit and how it gives an empty value
-# differ between 0.6 and 0.7. Taken from its package version, or else from the
+# tests: its own error texts and its nesting limit differ between 0.6 and 0.7
+# (docs/porting.md lists them). Taken from its package version, or else from the
 # file name of the library found.
 set(qz_yaml_cpp_version "${yaml-cpp_VERSION}")
 if(qz_yaml_cpp_version STREQUAL "" AND TARGET yaml-cpp)

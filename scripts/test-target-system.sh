@@ -148,6 +148,8 @@ for cpu in 24Kc 24Kf; do
     expect sigterm '^cache whole, temporary files 0$' "whole cache"
     expect kill-loop '^20 kills: 0 left' "whole caches after kill -9"
     expect kill-loop '^clean start: exit status 0, cache whole, temporary files 0$' "clean start"
+    expect empty-yaml-value '^exit status 0$' "device loaded from the file with an empty value"
+    expect empty-yaml-value '^  \[plugin\] first:empty second:null name:null$' "empty value listed as null"
     # The loader refuses the foreign plug-in for a version check-target-root named.
     refusal=$(section "$masked" foreign-plugin)
     refused=$(sed -n "s/.*version \`\\([^']*\\)' not found.*/\\1/p" <<<"$refusal" | head -n 1)

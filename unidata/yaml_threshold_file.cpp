@@ -37,6 +37,15 @@ std::ifstream OpenReadable(const std::string& name) {
     return document[name];
 }
 
+// A key or value of an entry as text. An empty value, and a plain ~ or null,
+// is a null node: it reads as the text "null" with every reader release
+// (0.6 would refuse to convert it). A list or mapping stays the reader's
+// conversion error.
+std::string Text(const YAML::Node& node) {
+    if (node.IsNull()) return "null";
+    return node.as<std::string>();
+}
+
 class YamlThresholdFile final : public ThresholdFile {
 public:
     YamlThresholdFile(const std::string& name, YAML::Node document)
@@ -48,8 +57,7 @@ public:
         if (facts.file_ai) {
             if (const YAML::Node ai = Section(document, "AI")) {
                 for (const auto& entry : ai) {
-                    StoreAiRule(ai_rules, entry.first.as<std::string>(),
-                                entry.second.as<std::string>());
+                    StoreAiRule(ai_rules, Text(entry.first), Text(entry.second));
                 }
             }
         }
@@ -58,8 +66,8 @@ public:
         if (const YAML::Node alarm = Section(document, "ALARM")) {
             if (facts.file_alarms == AlarmEntries::kIgnored) return;
             for (const auto& entry : alarm) {
-                StoreAlarmRule(alarm_rules, facts.file_alarms, entry.first.as<std::string>(),
-                               entry.second.as<std::string>());
+                StoreAlarmRule(alarm_rules, facts.file_alarms, Text(entry.first),
+                               Text(entry.second));
             }
         }
     }

@@ -7,8 +7,8 @@
 #   empty_root   against a root with no libraries, one line per needed library
 #   older_root   against ROOT, a Debian 11 root (skipped, with its reason, when
 #                it is absent):
-#                EXPECT=fits passes; EXPECT=newer fails with exactly the
-#                versions newer than that root's
+#                EXPECT=fits passes; EXPECT=newer fails with only
+#                versions newer than that root's, the to_chars one among them
 
 function(run_script out_var status_var)
   execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE output ERROR_VARIABLE errors
@@ -92,12 +92,14 @@ elseif(CASE STREQUAL "older_root")
     expect_status("${status}" 0 "${output}")
   else()
     expect_status("${status}" 1 "${output}")
-    set(expected
-        "missing version GLIBC_2.32 of libc.so.6 (/usr/lib/x86_64-linux-gnu/libc-2.31.so does not define it)\n"
-        "missing version GLIBCXX_3.4.29 of libstdc++.so.6 (/usr/lib/x86_64-linux-gnu/libstdc++.so.6.0.28 does not define it)\n")
-    string(JOIN "" expected ${expected})
-    if(NOT output STREQUAL expected)
-      message(FATAL_ERROR "check-target-root: expected\n${expected}got\n${output}")
+    # Which versions are missing besides depends on the build's toolchain
+    # (a Debian 12 build: GLIBC_2.32 too); the floating-point to_chars's is
+    # always among them.
+    set(line "missing version [A-Z]+_[0-9.]+ of [a-z_+]+\\.so\\.[0-9]+ \\(/usr/lib/x86_64-linux-gnu/[^ ]+ does not define it\\)\n")
+    set(to_chars "missing version GLIBCXX_3.4.29 of libstdc++.so.6 (/usr/lib/x86_64-linux-gnu/libstdc++.so.6.0.28 does not define it)\n")
+    string(FIND "${output}" "${to_chars}" at)
+    if(NOT output MATCHES "^(${line})+$" OR at EQUAL -1)
+      message(FATAL_ERROR "check-target-root: expected missing versions, ${to_chars}among them; got\n${output}")
     endif()
   endif()
 else()

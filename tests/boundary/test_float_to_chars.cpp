@@ -1,13 +1,16 @@
-// The number writer the diagnostics use gives the same bytes with either of
+// The number writer the diagnostics use gives printf's bytes with either of
 // its two forms: std::to_chars where the library has it, snprintf under the
-// C locale where it does not. The table holds printf's own spelling; where
-// both forms are built, they are also held side by side over many values.
+// C locale where it does not. The table holds printf's own spelling for the
+// cases that tell spellings apart; both forms are also held to printf over
+// many values, on every library.
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -70,24 +73,31 @@ TEST(FloatText, TooSmallADestinationIsLeftAlone) {
     }
 }
 
-#if QZ_HAVE_FLOAT_TO_CHARS
+// printf's own "%.*g", as the test program (under the C locale) writes it.
+std::string PrintfSpelling(double value, int precision) {
+    char text[64];
+    const int length = std::snprintf(text, sizeof text, "%.*g", precision, value);
+    return std::string(text, static_cast<std::size_t>(length));
+}
 
-// Random bit patterns cover every exponent and the subnormals; small
-// integers and their tenths cover the values a site reports; the
-// precisions are every one up to 17.
-TEST(FloatText, ToCharsAndPrintfAgreeOverManyValues) {
+// Both forms against printf itself: where the library has std::to_chars this
+// holds it to printf's spelling, and the snprintf form's handling of the
+// locale and the destination everywhere. Random bit patterns cover every
+// exponent and the subnormals; small integers and their tenths cover the
+// values a site reports; the precisions are every one up to 17.
+TEST(FloatText, BothFormsWritePrintfsSpellingOverManyValues) {
+    ASSERT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     std::mt19937_64 random(20261221);
     std::uniform_int_distribution<std::uint64_t> bits;
     auto compare = [&](double value) {
         if (std::isnan(value)) return;
         for (int precision = 0; precision <= 17; ++precision) {
-            char chars[32];
-            char printf[32];
-            const std::string a(chars, ToCharsGeneral(chars, chars + 32, value, precision));
-            const std::string b(printf,
-                                ToCharsGeneralPrintf(printf, printf + 32, value, precision));
-            ASSERT_EQ(a, b) << "value bits " << std::hexfloat << value << " precision "
-                            << precision;
+            const std::string expected = PrintfSpelling(value, precision);
+            for (auto* form : {&ToCharsGeneral, &ToCharsGeneralPrintf}) {
+                char out[32];
+                ASSERT_EQ(std::string(out, form(out, out + 32, value, precision)), expected)
+                    << "value bits " << std::hexfloat << value << " precision " << precision;
+            }
         }
     };
     for (int i = 0; i < 20000; ++i) {
@@ -102,14 +112,5 @@ TEST(FloatText, ToCharsAndPrintfAgreeOverManyValues) {
     }
     for (int tenths = -100000; tenths <= 100000; tenths += 7) compare(tenths / 10.0);
 }
-
-#else
-
-TEST(FloatText, ToCharsAndPrintfAgreeOverManyValues) {
-    GTEST_SKIP() << "this library has no floating-point std::to_chars; numbers are written "
-                    "with snprintf alone";
-}
-
-#endif
 
 }  // namespace

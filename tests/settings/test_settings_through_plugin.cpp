@@ -92,6 +92,29 @@ TEST(SettingsThroughPlugin, YamlFileInModeThree) {
                                        "level:2 realvalue:null vs 0.5"});
 }
 
+// An empty AI value is the text "null" whichever reader release the plug-in
+// was built with: the device loads, its ALARM entry stored, and the listing
+// shows the entry as ("null", "null").
+TEST(SettingsThroughPlugin, YamlEmptyAiValueListedAsNull) {
+    TempWorkDir dir;
+    dir.Write("ini/17.yaml",
+              "ALARM:\n"
+              "  mains_off: 40F4F0104001,equal\n"
+              "AI:\n"
+              "  empty:\n"
+              "  b: 'I,d,e'\n");
+    HostedDevice device(17);
+    CoutCapture out;
+    EXPECT_TRUE(device->InitSetting(ParseJson(R"({"appSetting": {"b_mode": 1}})")));
+    const auto lines = out.Lines();
+    const auto listing = std::find(lines.begin(), lines.end(), "AI 17");
+    ASSERT_NE(listing, lines.end());
+    EXPECT_EQ(std::vector<std::string>(listing, lines.end()),
+              (std::vector<std::string>{"AI 17", "first:b second:I name:d,e",
+                                        "first:empty second:null name:null"}));
+    EXPECT_EQ(device.Calls("InitSetting").size(), 1u);
+}
+
 // Errors reach the host as exceptions; the host's InitSetting does not run,
 // and the data id is in the record that the next round publishes.
 TEST(SettingsThroughPlugin, ErrorsLeaveInitSettingWithTheDataIdStamped) {

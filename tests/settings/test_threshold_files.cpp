@@ -141,8 +141,9 @@ constexpr const char* kYaml =
     "  \"ub\": 40F4F0105001\n"
     "OTHER: {x: 1}\n";
 
-// The AI entries of kYaml before its empty value, in the file's order.
-const AiRules kYamlAiBeforeEmpty = {
+// The AI entries of kYaml: its empty value reads as the text "null".
+const AiRules kYamlAi = {
+    {"empty", {"null", "null"}},
     {"lead", {"", "仅名称"}},
     {"plain", {"40F4F0102001", "40F4F0102001"}},
     {"two", {"40F4F0103001", "名称,带逗号"}},
@@ -152,27 +153,25 @@ const AiRules kYamlAiBeforeEmpty = {
 class YamlFile : public ::testing::TestWithParam<FileCase> {};
 TEST_P(YamlFile, ModeTakesItsEntries) { ExpectStored("17.yaml", GetParam()); }
 
-#if QZ_YAML_CPP_VERSION >= 700
-// yaml-cpp 0.7 gives an empty value as the text "null".
-AiRules YamlAiWithEmpty() {
-    AiRules rules = kYamlAiBeforeEmpty;
-    rules["empty"] = {"null", "null"};
-    return rules;
-}
-
-INSTANTIATE_TEST_SUITE_P(EmptyValueAsNull, YamlFile,
-                         ::testing::Values(FileCase{
-                             "mode_1_ai_and_alarm_ids",
-                             kYaml,
-                             1,
-                             YamlAiWithEmpty(),
-                             {{"ua_high", "40F4F0104001"}, {"ub", "40F4F0105001"}}}),
-                         CaseName);
-#endif
-
 INSTANTIATE_TEST_SUITE_P(
     Modes, YamlFile,
     ::testing::Values(
+        FileCase{"mode_1_ai_and_alarm_ids",
+                 kYaml,
+                 1,
+                 kYamlAi,
+                 {{"ua_high", "40F4F0104001"}, {"ub", "40F4F0105001"}}},
+        FileCase{"mode_1_empty_ai_value_after_alarm",
+                 "ALARM:\n  k: 40F4F0104001,upper\nAI:\n  empty:\n  b: 'I,d,e'\n",
+                 1,
+                 {{"b", {"I", "d,e"}}, {"empty", {"null", "null"}}},
+                 {{"k", "40F4F0104001"}}},
+        // A plain ~ is a null as an empty value is, as value and as key.
+        FileCase{"mode_3_null_alarm_values_and_key",
+                 "ALARM:\n  e:\n  t: ~\n  q: 'null'\n  ~: 40F4F0104001,equal\n",
+                 3,
+                 {},
+                 {{"e", "null"}, {"t", "null"}, {"q", "null"}, {"null", "40F4F0104001,equal"}}},
         FileCase{"mode_3_whole_alarm_values",
                  kYaml,
                  3,
@@ -374,16 +373,6 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"unopenable", "17.yaml", "", Special::kUnopenable, 1, kBadFileError, {}},
         ErrorCase{"directory", "17.yaml", "", Special::kDirectory, 1, kBadFileError, {}}),
     [](const auto& info) { return std::string(info.param.name); });
-
-#if QZ_YAML_CPP_VERSION < 700
-// yaml-cpp 0.6 gives an empty value as a null node that does not convert to
-// text: the AI entries before it stay stored.
-INSTANTIATE_TEST_SUITE_P(EmptyValueRefused, FileError,
-                         ::testing::Values(ErrorCase{"mode_1_ai_and_alarm_ids", "17.yaml", kYaml,
-                                                     kFile, 1, "bad conversion",
-                                                     kYamlAiBeforeEmpty}),
-                         [](const auto& info) { return std::string(info.param.name); });
-#endif
 
 // ---------------------------------------------------------------------------
 // A second InitSetting merges; the listing shows the whole map.

@@ -76,6 +76,20 @@ cache_state() {
 
 temporary_files() { ls -a "$1" | grep -c '\.tmp$'; }
 
+# A YAML threshold file whose AI section, after an ALARM section, has an
+# entry with an empty value: the device loads, and the AI listing shows
+# that entry as the text "null".
+empty_yaml_value() {
+    dir=$work/empty-value
+    mkdir -p "$dir/ini"
+    cp "$examples/devices.json" "$dir/"
+    printf 'ALARM:\n  mains_off: 40F4F0104001,equal\nAI:\n  empty:\n  b: %s\n' "'I,d,e'" \
+        >"$dir/ini/17.yaml"
+    (cd "$dir" && exec $host devices.json --rounds 1 --period 0) >"$dir/out" 2>&1
+    echo "exit status $?"
+    grep -E '\[plugin\] (AI |first:)|InitSetting failed' "$dir/out"
+}
+
 # SIGTERM during rounds: status 0, the stop event last after a whole round,
 # a whole cache and no temporary file.
 sigterm_during_rounds() {
@@ -129,6 +143,7 @@ section cache-after-restart in_examples $host devices.json --rounds 2 --period 0
     --cache "$work/pdu.cache" --di 1=1 --di 2=1 --di 3=1
 section check-devices in_examples $host check devices.json
 section check-transfer-switch in_examples $host check transfer_switch.json
+section empty-yaml-value empty_yaml_value
 section foreign-plugin $host --plugin "$foreign" --example --period 0
 section sigterm sigterm_during_rounds
 section kill-loop kill_loop
