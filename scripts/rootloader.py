@@ -18,6 +18,7 @@ import ctypes
 import json
 import os
 import platform
+import pwd
 import shutil
 import subprocess
 import sys
@@ -107,7 +108,7 @@ def run(root, argv, env, outside):
     if done.returncode == 125 and done.stderr.startswith("rootloader: "):
         raise Unavailable(done.stderr[len("rootloader: "):].strip())
     if done.returncode != 0 and "unshare failed" in done.stderr and not done.stdout:
-        who = f"user {os.geteuid()}"
+        who = f"user {pwd.getpwuid(os.geteuid()).pw_name}"
         raise Unavailable(
             f"cannot make a mount namespace as {who} ({done.stderr.strip().splitlines()[-1]}): "
             "run it as root, or allow unprivileged user namespaces "
