@@ -86,11 +86,16 @@ def run(root, argv, env, outside):
     emulator first, as argv[0] when it is one). Returns (status, stdout,
     stderr)."""
     base = os.path.realpath(root)
-    if base == "/":
-        # The build machine's own root: nothing to isolate.
+    if os.path.samefile(base, "/"):
+        # This process's own root (the build machine's, or that of the chroot
+        # it runs in): nothing to isolate, and the objects are where they are.
         real = [outside.get(a, a) for a in argv]
+        env = {k: " ".join(outside.get(w, w) for w in v.split(" ")) for k, v in env.items()}
         done = subprocess.run(real, env=env, capture_output=True, text=True, errors="replace")
-        return done.returncode, done.stdout, done.stderr
+        stdout, stderr = done.stdout, done.stderr
+        for inside, path in outside.items():  # the loader's words as in a namespace
+            stdout, stderr = stdout.replace(path, inside), stderr.replace(path, inside)
+        return done.returncode, stdout, stderr
     unshare = shutil.which("unshare")
     if unshare is None:
         raise Unavailable("needs util-linux's unshare for its mount namespace")
@@ -107,6 +112,9 @@ def run(root, argv, env, outside):
         os.rmdir(scratch)
     if done.returncode == 125 and done.stderr.startswith("rootloader: "):
         raise Unavailable(done.stderr[len("rootloader: "):].strip())
+    if done.returncode != 0 and done.stderr.startswith("unshare: cannot change root") and not done.stdout:
+        raise Unavailable(f"cannot make a mount namespace here ({done.stderr.strip()}): in a chroot, "
+                          "whose / is not a mount point, only the chroot's own root can be checked")
     if done.returncode != 0 and "unshare failed" in done.stderr and not done.stdout:
         who = f"user {pwd.getpwuid(os.geteuid()).pw_name}"
         raise Unavailable(
