@@ -121,7 +121,7 @@ cache() { # ROOT: the root's etc/ld.so.cache, made by Debian 12's mipsel ldconfi
 }
 merged() { # ROOT: lib's content moved into usr/lib
     cp -a "$1/lib/." "$1/usr/lib/"
-    rm -rf "$1/lib"
+    rm -rf "${1:?}/lib"
 }
 mips_loader() { # ROOT: only Debian 12's mipsel loader, as /lib/ld.so.1
     mkdir -p "$1/lib"

@@ -58,7 +58,7 @@ for deb in "$partial"/debs/*.deb "$partial"/bullseye-debs/*.deb; do
     [[ $deb != */bullseye-debs/* ]] || name=bullseye-$name
     dpkg-deb -x "$deb" "$partial/$name" || exit 0
     # Only the loader, the libraries and ldconfig make the roots.
-    rm -rf "$partial/$name/usr/share" "$partial/$name"/usr/lib/*/gconv "$partial/$name"/usr/libexec
+    rm -rf "${partial:?}/$name/usr/share" "$partial/$name"/usr/lib/*/gconv "$partial/$name"/usr/libexec
 done
 rm -rf "$partial/debs" "$partial/bullseye-debs" "$partial/apt.log" "$cache"
 ls "$partial" >"$partial/.ready"
