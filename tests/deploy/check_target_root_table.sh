@@ -53,12 +53,13 @@ cross -shared -o "$fixtures/old_plugin.so" "$here/fixtures/old_plugin.cpp"
 cross -rdynamic -o "$fixtures/host" "$here/fixtures/host.cpp"
 cross -rdynamic -D_GLIBCXX_USE_CXX11_ABI=0 -o "$fixtures/host-old-abi" "$here/fixtures/host.cpp"
 cross -rdynamic -Wl,--disable-new-dtags,-rpath,/opt/ctrl/lib -o "$fixtures/host-rpath" "$here/fixtures/host.cpp"
-for fp in xx:-mfpxx double:-mfp32; do
-    mipsel-linux-gnu-gcc -O2 -fPIC -shared "${fp#*:}" -Wl,-soname,libfixture.so.1 \
+for fp in xx:-mfpxx double:-mfp32 soft:-msoft-float,-nostdlib; do
+    # shellcheck disable=SC2046  # the flags, one word each
+    mipsel-linux-gnu-gcc -O2 -fPIC -shared $(tr , ' ' <<<"${fp#*:}") -Wl,-soname,libfixture.so.1 \
         -o "$fixtures/libfixture-${fp%%:*}.so" "$here/fixtures/library.c"
 done
-cross -shared -o "$fixtures/fixture_plugin.so" "$here/fixtures/old_plugin.cpp" \
-    -L"$fixtures" -l:libfixture-xx.so
+mipsel-linux-gnu-gcc -O2 -fPIC -shared -o "$fixtures/fixture_plugin.so" "$here/fixtures/library_plugin.c" \
+    -Wl,--no-as-needed -L"$fixtures" -l:libfixture-xx.so
 # The same library without PT_MIPS_ABIFLAGS, as objects made before the
 # segment existed are: its program header becomes PT_NULL.
 cp "$fixtures/libfixture-xx.so" "$fixtures/libfixture-unrecorded.so"
@@ -461,6 +462,18 @@ expect_35() { status=0 first="$(found), and its [1-9]* symbols bound as $fixture
 row "an older libstdc++ in usr/lib/mipsel-linux-gnu/tls/, with the root's cache"
 make_36() { make_27 "$1" && cache "$1"; }
 expect_36() { status=0 first=$(found); }
+
+row "a soft-float library, which an xx object cannot join"
+make_37() {
+    debian12 "$1"
+    cp "$fixtures/libfixture-soft.so" "$1/usr/lib/mipsel-linux-gnu/libfixture.so.1"
+    cache "$1"
+    plugin=$fixtures/fixture_plugin.so
+}
+expect_37() {
+    status=1
+    first="missing library libfixture.so.1 ($mipsel): /usr/lib/mipsel-linux-gnu/libfixture.so.1 is ELF32 little-endian MIPS, o32, FP ABI soft, legacy NaN"
+}
 
 has_line() { # GLOB TEXT: whether a line of TEXT matches GLOB
     local line
