@@ -19,6 +19,7 @@ packages=(
     libbenchmark-dev valgrind
     clang-14 debootstrap patchelf binutils abigail-tools lintian
     libexpat1-dev libpng-dev
+    python3-pyelftools
     "$@"
 )
 # Wanted, not needed: a headless browser and a font for its screenshots.

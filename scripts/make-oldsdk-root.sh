@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes, once, a Debian 11 (bullseye) amd64 root that stands in for an SDK one
 # generation older than the build machine: GCC 10, jsoncpp 1.9.4, yaml-cpp
-# 0.6.3, Boost 1.74 and GoogleTest 1.10, and libabigail's tools for the layout
-# test. The packages come from the Debian
+# 0.6.3, Boost 1.74 and GoogleTest 1.10, libabigail's tools for the layout
+# test and pyelftools for the scripts that read ELF files (target-needs,
+# check-target-root). The packages come from the Debian
 # archive that this machine's apt sources name.
 #
 # Bullseye's own CMake (3.18) is older than the project needs, so the build
@@ -21,7 +22,7 @@ suite=bullseye
 packages=(
     g++ make ninja-build pkg-config file binutils
     libjsoncpp-dev libyaml-cpp-dev libboost-dev
-    googletest libgtest-dev libgmock-dev abigail-tools
+    googletest libgtest-dev libgmock-dev abigail-tools python3-pyelftools
 )
 
 if [ -e "$root/.qz-ready" ]; then

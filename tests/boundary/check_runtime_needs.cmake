@@ -4,7 +4,8 @@
 #   listing      target-needs names the needed libraries, the four highest
 #                versions and each group of undefined symbols
 #   met          check-target-root passes against ROOT, the build's own root
-#   empty_root   against a root with no libraries, one line per needed library
+#   empty_root   against a root with no libraries: one line, that it has no
+#                loader
 #   older_root   against ROOT, a Debian 11 root (skipped, with its reason, when
 #                it is absent):
 #                EXPECT=fits passes; EXPECT=newer fails with only
@@ -69,17 +70,9 @@ elseif(CASE STREQUAL "empty_root")
   run_script(output status ${SCRIPTS}/check-target-root ${root} ${LIBRARY})
   file(REMOVE_RECURSE "${root}")
   expect_status("${status}" 1 "${output}")
-  execute_process(COMMAND ${SCRIPTS}/target-needs ${LIBRARY} OUTPUT_VARIABLE listing)
-  string(REGEX MATCH "needed libraries:\n(  [^\n]*\n)*" needed "${listing}")
-  string(REGEX MATCHALL "  [^\n]+" needed "${needed}")
-  set(expected "")
-  foreach(name IN LISTS needed)
-    string(STRIP "${name}" name)
-    string(REGEX REPLACE "([.+])" "\\\\\\1" name "${name}")
-    string(APPEND expected "missing library ${name} \\(ELF(32|64) [^)\n]+\\)\n")
-  endforeach()
-  if(needed STREQUAL "" OR NOT output MATCHES "^${expected}$")
-    message(FATAL_ERROR "check-target-root: expected one line per needed library, got:\n${output}")
+  # Without a loader nothing can be asked: one line names the loader to copy.
+  if(NOT output MATCHES "^no loader /[^ ]+ \\(ELF(32|64) [^)\n]+\\) in [^\n]+: copy the controller's /[^\n]+\n$")
+    message(FATAL_ERROR "check-target-root: expected the missing loader, got:\n${output}")
   endif()
 elseif(CASE STREQUAL "older_root")
   if(NOT EXISTS "${ROOT}/.qz-ready")

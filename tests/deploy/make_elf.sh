@@ -21,6 +21,18 @@ elf_put() { # VALUE SIZE, in the object's byte order
         elf_bytes+=$byte
     done
 }
+# The ELF hash of a name, as version records carry it (the loader compares
+# hashes before names).
+elf_hash() {
+    local name=$1 h=0 g k
+    for ((k = 0; k < ${#name}; k++)); do
+        h=$(((h << 4) + $(printf '%d' "'${name:k:1}")))
+        g=$((h & 0xf0000000))
+        ((g == 0)) || h=$((h ^ (g >> 24)))
+        h=$((h & ~g & 0xffffffff))
+    done
+    echo "$h"
+}
 elf_word() { elf_put "$1" $((elf_class == 64 ? 8 : 4)); }
 elf_text() { elf_bytes+=$(printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n' | sed 's/../\\x&/g')'\x00'; }
 
@@ -82,18 +94,19 @@ make_elf() {
     elf_put "$phnum" 2
     elf_put 0 6
 
-    # program_header TYPE OFFSET SIZE FLAGS
+    # program_header TYPE OFFSET SIZE FLAGS ALIGN (a loader maps a PT_LOAD
+    # only when its alignment is a whole number of pages)
     program_header() {
         elf_put "$1" 4
         if [ "$elf_class" = 64 ]; then
-            elf_put "$4" 4; elf_word "$2"; elf_word "$2"; elf_word "$2"; elf_word "$3"; elf_word "$3"; elf_word 8
+            elf_put "$4" 4; elf_word "$2"; elf_word "$2"; elf_word "$2"; elf_word "$3"; elf_word "$3"; elf_word "$5"
         else
-            elf_word "$2"; elf_word "$2"; elf_word "$2"; elf_word "$3"; elf_word "$3"; elf_put "$4" 4; elf_word 8
+            elf_word "$2"; elf_word "$2"; elf_word "$2"; elf_word "$3"; elf_word "$3"; elf_put "$4" 4; elf_word "$5"
         fi
     }
-    program_header 1 0 "$size" 4
-    program_header 2 "$dynamic" $((entries * 2 * word)) 6
-    [ "$phnum" = 2 ] || program_header $((0x70000003)) "$abiflags" 24 4
+    program_header 1 0 "$size" 4 65536
+    program_header 2 "$dynamic" $((entries * 2 * word)) 6 "$word"
+    [ "$phnum" = 2 ] || program_header $((0x70000003)) "$abiflags" 24 4 8
     if [ "$phnum" = 3 ]; then
         elf_put 0 2; elf_put $((elf_class == 64 ? 64 : 32)) 1; elf_put 2 1
         elf_put $((elf_class == 64 ? 2 : 1)) 1; elf_put $((elf_class == 64 ? 2 : 1)) 1
@@ -124,7 +137,7 @@ make_elf() {
         elf_put $((i + 1 < ${#need_files[@]} ? 16 + 16 * count : 0)) 4
         for ((j = 0; j < count; j++)); do
             version=${versions[j]}
-            elf_put 0 4; elf_put 0 2; elf_put $((index++)) 2; elf_put "${at[$version]}" 4
+            elf_put "$(elf_hash "$version")" 4; elf_put 0 2; elf_put $((index++)) 2; elf_put "${at[$version]}" 4
             elf_put $((j + 1 < count ? 16 : 0)) 4
         done
     done
@@ -132,7 +145,7 @@ make_elf() {
         local -a all=("$soname" "${define_list[@]}")
         for ((i = 0; i < ${#all[@]}; i++)); do
             elf_put 1 2; elf_put $((i == 0 ? 1 : 0)) 2; elf_put $((i + 1)) 2; elf_put 1 2
-            elf_put 0 4; elf_put 20 4; elf_put $((i + 1 < ${#all[@]} ? 28 : 0)) 4
+            elf_put "$(elf_hash "${all[i]}")" 4; elf_put 20 4; elf_put $((i + 1 < ${#all[@]} ? 28 : 0)) 4
             elf_put "${at[${all[i]}]}" 4; elf_put 0 4
         done
     fi
