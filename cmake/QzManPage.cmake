@@ -39,5 +39,8 @@ exec sed '1s/^usage: /       /' '@QZ_USAGE_TEXT@'
     DEPENDS ${QZ_USAGE_TEXT} ${qz_man_sections} ${qz_man_dir}/qz-host-help
     COMMENT "Writing qz-host(1) with help2man" VERBATIM)
   add_custom_target(qz-host-manual ALL DEPENDS ${QZ_MAN_PAGE})
+  # What installs qz-host installs its page: building qz-host alone (as for
+  # a first test on a controller) makes it too.
+  add_dependencies(qz-host qz-host-manual)
 endif()
 set(QZ_MAN_PAGE "${QZ_MAN_PAGE}" PARENT_SCOPE)
