@@ -55,8 +55,9 @@ qemu-system-mipsel -M malta -cpu "$cpu" -m 256 \
     </dev/null >"$console" 2>&1 &
 qemu=$!
 # Waits for qemu's end, or for a time of silence on the console: the size
-# of the console's file is looked at once a second.
-size=-1 quiet_since=$SECONDS hung= status=
+# of the console's file is looked at once a second. (Each pid waited for is
+# this shell's own child, not yet reaped, so no other process can have it.)
+size=-1 quiet_since=$SECONDS longest=0 hung= status=
 while [ -z "$status" ]; do
     sleep 1 &
     ended= code=0
@@ -71,10 +72,15 @@ while [ -z "$status" ]; do
     elif ((SECONDS - quiet_since >= silence)); then
         hung=1
         kill -TERM "$qemu"
-        (sleep 10 && kill -KILL "$qemu" 2>/dev/null) &
-        wait "$qemu" || true
+        sleep 10 &
+        grace=$!
+        ended=
+        wait -n -p ended "$qemu" "$grace" || true
+        [ "$ended" = "$qemu" ] || kill -KILL "$qemu"
+        wait "$qemu" 2>/dev/null || true
         status=stopped
     fi
+    ((SECONDS - quiet_since <= longest)) || longest=$((SECONDS - quiet_since))
 done
 elapsed=$((SECONDS - start))
 # The serial console ends its lines with CR LF.
@@ -91,4 +97,4 @@ not_started=$(grep -m 1 '^=== qz-host does not start: ' "$console" || true)
 [ -z "$not_started" ] || fail "${not_started#=== }"
 grep -q '^qz-target: done ' "$console" || fail "the guest did not finish its checks"
 booted=$(sed -n 's/^qz-target: init started \([0-9.]*\) s after the kernel.*/\1/p' "$console")
-echo "boot-target: $cpu${icount:+ (instructions as clock)}: init started ${booted:-?} s after the kernel (guest clock); powered off after ${elapsed} s"
+echo "boot-target: $cpu${icount:+ (instructions as clock)}: init started ${booted:-?} s after the kernel (guest clock); powered off after ${elapsed} s, at most ${longest} s without console output"
