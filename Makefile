@@ -119,12 +119,14 @@ test-oldsdk-mipsel: oldsdk-mipsel-sdk oldsdk-root
 # kernel on the 24Kc (no FPU) and 24Kf cores; its checks compared with
 # user-mode emulation, the Debian 12 mipsel plug-in refused by its loader
 # (scripts/test-target-system.sh). The figures of the run are kept in
-# build/target-system/target-rounds.json for bench/report.
+# build/target-system/target-rounds.json for bench/report. Then the commands
+# docs/porting.md gives for a real controller, run as written there with the
+# mipsel sysroot standing in for the controller's root.
 TARGET_BUILD ?= build/target-oldsdk-mipsel
 deps-target: deps-mipsel
 	bash scripts/install-deps.sh qemu-system-mips cpio
 
-test-target-system: deps-target oldsdk-mipsel-sdk
+test-target-system: deps-target oldsdk-mipsel-sdk mipsel-sysroot
 	$(OLDSDK_MIPSEL_ENV) cmake --preset sdk-release -B $(TARGET_BUILD) -DQZ_BUILD_TESTS=OFF \
 		-DQZ_BUILD_BENCH=ON >/dev/null
 	cmake --build $(TARGET_BUILD) -j $(JOBS) --target qz-host qz_bench_target_rounds
@@ -132,6 +134,8 @@ test-target-system: deps-target oldsdk-mipsel-sdk
 	cmake --build --preset mipsel -j $(JOBS) --target qz_ac_pdu
 	bash scripts/test-target-system.sh $(TARGET_BUILD) $(OLDSDK_MIPSEL)/sysroot \
 		build/mipsel/plugin/qz_ac_pdu.so
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) bash tests/target/run_controller_procedure.sh \
+		$(MIPSEL_SYSROOT) build/controller-procedure
 
 # The .deb and .tar.gz of the optimised native and mipsel builds, gathered
 # in $(PACKAGES), each .deb judged by lintian (no error).

@@ -1,8 +1,8 @@
 # Packages of an installed build: a Debian package and a .tar.gz, both for
 # the architecture built (`cmake --build <dir> --target package`, or
 # `make package` for the native and the mipsel build). They hold the
-# plug-in, qz-host with its stand-in runtime, the bundled example and the
-# documents, each in its layout (cmake/QzInstallLayout.cmake):
+# plug-in, qz-host with its stand-in runtime and its manual page, the bundled
+# example and the documents, each in its layout (cmake/QzInstallLayout.cmake):
 #
 #   .tar.gz  the tree `cmake --install` makes, below one top folder; it runs
 #            from wherever it is unpacked
@@ -47,6 +47,9 @@ install(TARGETS qz_host_runtime LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMP
 install(TARGETS qz_ac_pdu LIBRARY DESTINATION ${QZ_PLUGIN_DIR} COMPONENT tree)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/qz/examples
         COMPONENT tree)
+if(QZ_MAN_PAGE)
+  install(FILES ${QZ_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tree)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tree)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tree)
 
@@ -83,6 +86,9 @@ install(TARGETS qz-host RUNTIME DESTINATION bin COMPONENT deb EXCLUDE_FROM_ALL)
 install(TARGETS qz_host_runtime LIBRARY DESTINATION ${QZ_DEB_PRIVATE_LIB_DIR}
         COMPONENT deb EXCLUDE_FROM_ALL)
 install(TARGETS qz_ac_pdu LIBRARY DESTINATION ${QZ_DEB_PLUGIN_DIR} COMPONENT deb EXCLUDE_FROM_ALL)
+if(QZ_MAN_PAGE)
+  install(FILES ${QZ_MAN_PAGE} DESTINATION share/man/man1 COMPONENT deb EXCLUDE_FROM_ALL)
+endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION share/qz/examples
         COMPONENT deb EXCLUDE_FROM_ALL)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md "${qz_deb_files}/copyright"

@@ -1,10 +1,14 @@
 # The version of this build, from project(VERSION) and the git checkout:
 #
 #   QZ_FULL_VERSION  PROJECT_VERSION alone on a clean checkout of the tag
-#                    v<PROJECT_VERSION>, else
-#                    "<PROJECT_VERSION>+<commits>.g<hash>[.dirty]", where
+#                    v<PROJECT_VERSION>, else a development build of the
+#                    release it leads to, "<next>~dev.<commits>.g<hash>[.dirty]":
 #                    <commits> counts the commits since the newest v* tag (all
-#                    commits without one), so later builds sort later for dpkg
+#                    commits without one), and <next> is PROJECT_VERSION, or
+#                    the patch release after it once v<PROJECT_VERSION> is
+#                    tagged. dpkg sorts "~" below the version it follows, so a
+#                    development build sorts above the release before it,
+#                    below the one it leads to, and later builds later.
 #   QZ_BUILD_ID      the commit, "<12 hex digits>[-dirty]"
 #
 # Where git or the checkout is missing (a build inside the Debian 11 root, a
@@ -24,6 +28,23 @@
 #
 # (without WRITE it prints "<version> <build id>").
 include_guard(GLOBAL)
+
+# qz_next_patch(VERSION OUT): the patch release after VERSION, "1.0" and
+# "1.0.0" giving "1.0.1".
+function(qz_next_patch version out)
+  string(REPLACE "." ";" parts "${version}")
+  list(LENGTH parts count)
+  while(count LESS 3)
+    list(APPEND parts 0)
+    math(EXPR count "${count} + 1")
+  endwhile()
+  list(GET parts 2 patch)
+  math(EXPR patch "${patch} + 1")
+  list(REMOVE_AT parts 2)
+  list(INSERT parts 2 ${patch})
+  list(JOIN parts "." next)
+  set(${out} "${next}" PARENT_SCOPE)
+endfunction()
 
 # qz_version_from_git(SOURCE_DIR VERSION_OUT BUILD_ID_OUT): both empty when
 # SOURCE_DIR is not the top of a git checkout or git is missing.
@@ -51,11 +72,13 @@ function(qz_version_from_git source_dir version_out build_id_out)
     return()
   endif()
 
+  set(tagged "")
   qz_git(describe describe --tags --match "v[0-9]*" --long --dirty --abbrev=12)
-  if(NOT qz_git_result AND describe MATCHES "-([0-9]+)-g([0-9a-f]+)(-dirty)?$")
-    set(commits "${CMAKE_MATCH_1}")
-    set(hash "${CMAKE_MATCH_2}")
-    set(dirty "${CMAKE_MATCH_3}")
+  if(NOT qz_git_result AND describe MATCHES "^v([0-9.]*[0-9]).*-([0-9]+)-g([0-9a-f]+)(-dirty)?$")
+    set(tagged "${CMAKE_MATCH_1}")
+    set(commits "${CMAKE_MATCH_2}")
+    set(hash "${CMAKE_MATCH_3}")
+    set(dirty "${CMAKE_MATCH_4}")
   else()
     qz_git(commits rev-list --count HEAD)
     qz_git(hash rev-parse --short=12 HEAD)
@@ -69,9 +92,15 @@ function(qz_version_from_git source_dir version_out build_id_out)
     return()
   endif()
   set(version "${PROJECT_VERSION}")
-  if(NOT (commits STREQUAL "0" AND dirty STREQUAL ""))
+  if(NOT (tagged VERSION_EQUAL PROJECT_VERSION AND commits STREQUAL "0" AND dirty STREQUAL ""))
+    # The release this build leads to: once PROJECT_VERSION is tagged
+    # (and not yet raised), the next one.
+    set(next "${PROJECT_VERSION}")
+    if(NOT tagged STREQUAL "" AND tagged VERSION_GREATER_EQUAL PROJECT_VERSION)
+      qz_next_patch("${tagged}" next)
+    endif()
     string(REPLACE "-" "." dirty_suffix "${dirty}")
-    set(version "${PROJECT_VERSION}+${commits}.g${hash}${dirty_suffix}")
+    set(version "${next}~dev.${commits}.g${hash}${dirty_suffix}")
   endif()
   set(${version_out} "${version}" PARENT_SCOPE)
   set(${build_id_out} "${hash}${dirty}" PARENT_SCOPE)
@@ -94,8 +123,13 @@ function(qz_version_from_file file version_out build_id_out)
   set(QZ_FULL_VERSION "")
   set(QZ_BUILD_ID "")
   include("${file}")
+  # The release itself, or a development build of it or of the patch
+  # release after it.
+  qz_next_patch("${PROJECT_VERSION}" next)
   string(REGEX REPLACE "([.+])" "\\\\\\1" release "${PROJECT_VERSION}")
-  if(NOT QZ_FULL_VERSION MATCHES "^${release}(\\+[0-9]+\\.g[0-9a-f]+(\\.dirty)?)?$"
+  string(REGEX REPLACE "([.+])" "\\\\\\1" next "${next}")
+  set(development "(${release}|${next})~dev\\.[0-9]+\\.g[0-9a-f]+(\\.dirty)?")
+  if(NOT QZ_FULL_VERSION MATCHES "^(${release}|${development})$"
      OR NOT QZ_BUILD_ID MATCHES "^[0-9a-f]+(-dirty)?$")
     message(FATAL_ERROR "${file} says version '${QZ_FULL_VERSION}', build '${QZ_BUILD_ID}', "
                         "which is not a build of ${PROJECT_VERSION}: write it again in the "

@@ -3,7 +3,7 @@
 // file is without loading it. Each note is the standard record: the sizes of
 // name and description and the type, as 4-byte words, then the name "QZ" and
 // the description, each padded to 4 bytes:
-//   type 1  the version, QZ_NOTE_VERSION ("1.0.0+12.g0123456789ab")
+//   type 1  the version, QZ_NOTE_VERSION ("1.0.0~dev.12.g0123456789ab")
 //   type 2  the build id, QZ_NOTE_BUILD_ID (the commit, "0123456789ab-dirty")
 // The section is allocated, so a loader's note segment covers it and
 // --gc-sections keeps it; nothing refers to it.

@@ -18,7 +18,7 @@ packages=(
     googletest libgtest-dev libgmock-dev
     libbenchmark-dev valgrind
     clang-14 debootstrap patchelf binutils abigail-tools lintian
-    libexpat1-dev libpng-dev
+    libexpat1-dev libpng-dev help2man
     python3-pyelftools
     "$@"
 )

@@ -13,7 +13,7 @@
 # content and the packages' versions.
 #
 # The root is also left as a folder (OUT/root), so that the same programs
-# run under user-mode emulation with "qemu-mipsel -L OUT/root".
+# run under user-mode emulation on it (scripts/sysroot-run OUT/root ...).
 #
 # Usage: scripts/make-target-initramfs.sh BUILD SYSROOT FOREIGN_SO [OUT]
 #   BUILD       a built cross build folder (cmake --install is run on it)

@@ -2,8 +2,9 @@
 # The first test on a booted MIPS system: makes the system
 # (scripts/make-target-initramfs.sh), checks the plug-in and the foreign
 # plug-in against its root with scripts/check-target-root, runs
-# tests/target/checks.sh under user-mode emulation on that root, and boots
-# the system twice, in parallel: on the FPU-less 24Kc core, and on the 24Kf
+# tests/target/checks.sh under user-mode emulation on that root alone
+# (scripts/sysroot-run), and boots the system twice, in parallel: on the
+# FPU-less 24Kc core, and on the 24Kf
 # core with the clock counting instructions and the target-rounds
 # measurement. Each console's checks must match the user-mode run line by
 # line (times and the root's and work folder's paths masked) and must show
@@ -11,7 +12,10 @@
 # cleared in round 6, the blink absorbed by the alarm delay, the cached
 # record taken after the restart, a clean `check`, the foreign plug-in
 # refused by the loader for a version check-target-root named, SIGTERM and
-# kill -9 leaving a whole cache.
+# kill -9 leaving a whole cache. The boot script and compare.sh show their
+# own verdicts first: a panicking guest, a hung one and one whose plug-in
+# cannot load each fail the boot, and compare.sh sees a changed line and a
+# run cut short.
 #
 # The figures go to OUT/target-rounds.json, which bench/report reads.
 #
@@ -52,28 +56,39 @@ missing_versions=$(sed -n 's/^missing version \([^ ]*\) of .*/\1/p' "$out/check-
 
 # --- the user-mode run and the two boots, in parallel -------------------------
 rm -rf "$out/user-work"
-(QZ_HOST="qemu-mipsel -L $root $root/usr/local/bin/qz-host" QZ_ROOT=$root QZ_WORK=$out/user-work \
+# Under user-mode emulation with the root as the whole file system
+# (scripts/sysroot-run): the root's loader and libraries, none of the build
+# machine's; the root is also bound at its own path, where the checks find
+# qz-host and the examples.
+sysroot_run="$PWD/scripts/sysroot-run --qemu /usr/bin/qemu-mipsel-static --bind $out $root"
+(QZ_HOST="$sysroot_run $root/usr/local/bin/qz-host" QZ_ROOT=$root QZ_WORK=$out/user-work \
     QZ_FOREIGN_PLUGIN=/opt/foreign/qz_ac_pdu.so sh tests/target/checks.sh >"$out/user-mode.txt" 2>&1) &
 user_mode=$!
 bash scripts/boot-target.sh "$out" 24Kc "$out/console-24Kc.txt" >"$out/boot-24Kc.txt" 2>&1 &
 boot_24kc=$!
 bash scripts/boot-target.sh --icount --bench "$out" 24Kf "$out/console-24Kf.txt" >"$out/boot-24Kf.txt" 2>&1 &
 boot_24kf=$!
-# The boot script's own verdicts: a guest whose init ends panics the
-# kernel, and a guest that outlives the limit is stopped; both must fail.
-QZ_BOOT_APPEND=rdinit=/bin/false bash scripts/boot-target.sh "$out" 24Kc "$out/console-panic.txt" \
-    >"$out/boot-panic.txt" 2>&1 &
-boot_panic=$!
-QZ_BOOT_TIMEOUT=2 bash scripts/boot-target.sh "$out" 24Kc "$out/console-timeout.txt" \
-    >"$out/boot-timeout.txt" 2>&1 &
-boot_timeout=$!
+# The boot script's own verdicts, each of which must fail the boot: a guest
+# whose init ends panics the kernel; a hung guest (its init sleeps) is
+# stopped after the limit of silence; in a guest whose plug-in the loader
+# refuses, qz-host does not start, and the checks end at once.
+QZ_BOOT_APPEND=rdinit=/bin/false bash scripts/boot-target.sh "$out" 24Kc "$out/console-panicking.txt" \
+    >"$out/boot-panicking.txt" 2>&1 &
+boot_panicking=$!
+QZ_BOOT_SILENCE=20 QZ_BOOT_APPEND="rdinit=/bin/sleep -- 86400" bash scripts/boot-target.sh "$out" 24Kc \
+    "$out/console-hung.txt" >"$out/boot-hung.txt" 2>&1 &
+boot_hung=$!
+QZ_BOOT_APPEND=qz.plugin=/opt/foreign/qz_ac_pdu.so bash scripts/boot-target.sh "$out" 24Kf \
+    "$out/console-unloadable.txt" >"$out/boot-unloadable.txt" 2>&1 &
+boot_unloadable=$!
 wait "$user_mode" || fail "the user-mode run ended with status $?"
-for verdict in panic:"kernel panic" timeout:"still running after 2 s"; do
+for verdict in panicking:"kernel panic" hung:"no console output for 20 s" \
+               unloadable:"qz-host does not start: status 3: "; do
     pid_var=boot_${verdict%%:*}
     if wait "${!pid_var}" || ! grep -q "${verdict#*:}" "$out/boot-${verdict%%:*}.txt"; then
-        fail "boot-target.sh does not report a ${verdict%%:*}: $(cat "$out/boot-${verdict%%:*}.txt")"
+        fail "boot-target.sh does not fail the ${verdict%%:*} guest: $(cat "$out/boot-${verdict%%:*}.txt")"
     else
-        say "a ${verdict%%:*} is reported: $(head -n 1 "$out/boot-${verdict%%:*}.txt" | sed 's/^boot-target: //')"
+        say "the ${verdict%%:*} guest fails: $(head -n 1 "$out/boot-${verdict%%:*}.txt" | sed 's/^boot-target: //')"
     fi
 done
 for cpu in 24Kc 24Kf; do
@@ -93,8 +108,12 @@ section() {  # section FILE NAME: the lines of one section, its end line include
 sed 's/ALARM RAISED/ALARM raised/' "$out/user-mode.txt" >"$out/user-mode.altered.txt"
 sed '/^=== begin kill-loop/,$d' "$out/user-mode.txt" >"$out/user-mode.cut.txt"
 compare_status() { tests/target/compare.sh "$@" >/dev/null 2>&1 && echo 0 || echo $?; }
-[ "$(compare_status "$out/user-mode.txt" "$out/user-mode.altered.txt")" = 1 ] ||
+if ! grep -q 'ALARM RAISED' "$out/user-mode.txt"; then
+    fail "the user-mode run has no alarm line for compare.sh's own check to change:" \
+        "$(grep -m 1 '^=== qz-host does not start' "$out/user-mode.txt" || tail -n 3 "$out/user-mode.txt")"
+elif [ "$(compare_status "$out/user-mode.txt" "$out/user-mode.altered.txt")" != 1 ]; then
     fail "compare.sh does not see a changed line"
+fi
 [ "$(compare_status "$out/user-mode.txt" "$out/user-mode.cut.txt")" = 2 ] ||
     fail "compare.sh does not see a run cut short"
 # The first copy of the checks' output on a console whose checksum holds.
@@ -116,6 +135,10 @@ for cpu in 24Kc 24Kf; do
     [ -f "$console" ] || continue
     checks=$out/checks-$cpu.txt
     verified_checks "$console" "$checks" || fail "$cpu: no copy of the checks' output came whole over the console"
+    if not_started=$(grep -m 1 '^=== qz-host does not start' "$checks"); then
+        fail "$cpu: ${not_started#=== }"
+        continue
+    fi
     if tests/target/compare.sh "$out/user-mode.txt" "$checks" >"$out/diff-$cpu.txt" 2>&1; then
         say "$cpu: the checks' $(sed -n '/^=== begin /,/^=== end kill-loop /p' "$checks" | wc -l) lines are those of user-mode emulation"
     else

@@ -45,12 +45,13 @@ foreach(setting QZ_SDK_TRIPLE QZ_SDK_COMPILER QZ_SDK_SYSROOT)
 endforeach()
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QZ_SDK_TRIPLE QZ_SDK_COMPILER QZ_SDK_SYSROOT)
 
-# The sdk presets name the SDK (their build folder is build/sdk-<name>) and
-# need its sysroot.
+# The sdk presets name the SDK (their build folder is build/sdk-<name>
+# unless -B gives another) and need its sysroot.
 if(DEFINED QZ_SDK_NAME)
   if(QZ_SDK_NAME STREQUAL "" OR QZ_SDK_SYSROOT STREQUAL "")
-    message(FATAL_ERROR "the sdk presets need QZ_SDK_NAME (a name for the SDK: its build folder "
-                        "is build/sdk-<name>) and QZ_SDK_SYSROOT (its sysroot); "
+    message(FATAL_ERROR "the sdk presets need QZ_SDK_NAME (a name for the SDK; the build folder "
+                        "is build/sdk-<name> without -B, here ${CMAKE_BINARY_DIR}) and "
+                        "QZ_SDK_SYSROOT (its sysroot); "
                         "got QZ_SDK_NAME='${QZ_SDK_NAME}' QZ_SDK_SYSROOT='${QZ_SDK_SYSROOT}'")
   endif()
 endif()

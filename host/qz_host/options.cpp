@@ -127,59 +127,6 @@ Options ParseTimelineArguments(int argc, const char* const* argv) {
 
 }  // namespace
 
-const char* UsageText() {
-    return R"(usage: qz-host [run] [OPTIONS] CONFIG     run the devices of CONFIG
-       qz-host check [OPTIONS] CONFIG     initialise them and report their settings
-       qz-host [OPTIONS] --example        run the bundled example (also: no arguments)
-       qz-host timeline [--out FILE.svg] [EVENTS.jsonl | -]
-                                          draw the JSON Lines of a run as an SVG timeline
-       qz-host help | version [--plugin PATH]
-                                          this text (-h, --help) | the versions of qz-host
-                                          and the plug-in (-V, --version)
-
-CONFIG is a JSON list of devices: [{"dataId": 17, "settings": {...}, "host": {...}}];
-"-" reads it from standard input, and after "--" its name may start with "-".
-
-Options:
-  --plugin PATH      plug-in to load (default: qz_ac_pdu.so beside qz-host)
-  --workdir DIR      change into DIR first; threshold files are found under DIR/ini/
-  --period SECONDS   time between rounds (default 1, decimals allowed; 0: no pause)
-  --rounds N         stop after N rounds (default: the scenario's length, or run
-                     until SIGINT, SIGTERM or SIGHUP)
-  --step             run one round per line read from standard input
-  --di CH=LEVEL      DI channel CH reads LEVEL (0 to 255)
-  --di CH=@FILE      DI channel CH reads the level in FILE ("0" or "1"), every round
-  --di-default LEVEL the level of channels that nothing sets (default 1)
-  --scenario FILE    DI levels per round: lines "ROUND: CH=LEVEL ..."
-  --cache FILE       hand FILE's record to the device at start; write the published
-                     record to FILE after every round (several devices: FILE.<dataId>);
-                     one run at a time: FILE.lock holds it
-  --cache-max-age S  note a cached record older than S seconds (default 3600)
-  --json             events as JSON Lines on standard output; plug-in lines go to
-                     standard error
-  --quiet-plugin     hide the plug-in's own diagnostic lines
-  --calls            show every call the plug-in makes into the host
-  --fault OP[:SKIP]  make the host operation OP (e.g. SaveDeviceHistory) throw,
-                     after SKIP further calls of it, to see how a failure ends
-  --example          run the bundled example (also for check)
-  --timeline FILE.svg  at the end of the run, draw its timeline (as `timeline` does)
-  --help, -h, --version, -V
-
-timeline reads qz-host --json output ("-" or nothing: standard input); with the
-plug-in's lines among it (--json 2>&1) it also marks changes absorbed by a delay.
-It writes the SVG to --out, else to standard output.
-
-File names are relative to the directory qz-host is started in.
-Exit status: 0 done or stopped by SIGINT, SIGTERM or SIGHUP, 1 a round failed
-or the cache could not be written, 2 bad usage or configuration, or a cache
-in use by another run, 3 plug-in not loadable, 4 device initialisation
-failed, 5 standard output or standard error could not be written; timeline: 2
-also for a line of events it cannot use (FILE:LINE: why), 1 an SVG not written.
-check: 0 clean, 1 warnings, 2 errors (also when a signal stops it); its
-report goes to standard output.
-)";
-}
-
 Options ParseArguments(int argc, const char* const* argv) {
     Options options;
     int first = 1;

@@ -6,7 +6,8 @@
 # -DREADELF= -DVERSION= -DDEB_VERSION= -DBUILD_ID= -DARCH= -DPLUGIN_DIR=
 # -DLIB_DIR= -DDEB_PLUGIN_DIR= -DDEB_LIB_DIR= -DEMULATOR= ("|"-separated, may
 # be empty) -DLINTIAN= (empty: not run) -DSTRIPPED= (ON when the packages
-# are stripped).
+# are stripped) -DMAN_PAGE= (ON when the build made qz-host's manual page:
+# then both packages hold it, and lintian misses no page).
 include(${CMAKE_CURRENT_LIST_DIR}/version_note.cmake)
 
 file(REMOVE_RECURSE ${WORK})
@@ -33,6 +34,10 @@ set(deb_files usr/bin/qz-host usr/${DEB_LIB_DIR}/libqz_host_runtime.so
     usr/share/qz/examples/ac_pdu/devices.json usr/share/qz/examples/ac_pdu/scenario.txt
     usr/share/doc/${name}/README.md usr/share/doc/${name}/porting.md
     usr/share/doc/${name}/copyright usr/share/doc/${name}/changelog.Debian.gz)
+if(MAN_PAGE)
+  list(APPEND tree_files share/man/man1/qz-host.1.gz)
+  list(APPEND deb_files usr/share/man/man1/qz-host.1.gz)
+endif()
 if(IS_ABSOLUTE "${DEB_PLUGIN_DIR}")
   string(REGEX REPLACE "^/" "" deb_plugin "${DEB_PLUGIN_DIR}/qz_ac_pdu.so")
   list(TRANSFORM deb_files REPLACE "^usr/${DEB_PLUGIN_DIR}/qz_ac_pdu.so$" "${deb_plugin}")
@@ -115,6 +120,9 @@ if(LINTIAN)
                   OUTPUT_VARIABLE said ERROR_VARIABLE errors RESULT_VARIABLE failed)
   if(failed OR said MATCHES "(^|\n)E: ")
     message(FATAL_ERROR "lintian on ${deb} (status ${failed}):\n${said}${errors}")
+  endif()
+  if(MAN_PAGE AND said MATCHES "no-manual-page|manpage")
+    message(FATAL_ERROR "lintian on ${deb} finds fault with the manual page:\n${said}")
   endif()
   message(STATUS "lintian on ${deb}: no error\n${said}")
 else()

@@ -3,8 +3,14 @@
 # of its own), each with what cmake/QzVersion.cmake must say or the error it
 # must stop with. Run with -DSOURCE_DIR= -DWORK= -DRELEASE=.
 file(REMOVE_RECURSE ${WORK})
+# The patch release after RELEASE (of three numbers).
+string(REGEX REPLACE "^([0-9]+\\.[0-9]+)\\.([0-9]+)$" "\\1;\\2" parts "${RELEASE}")
+list(GET parts 1 patch)
+math(EXPR patch "${patch} + 1")
+list(GET parts 0 NEXT)
+set(NEXT "${NEXT}.${patch}")
 set(version_script ${SOURCE_DIR}/cmake/QzVersion.cmake)
-set(built "${RELEASE}+7.g0123456789ab")
+set(built "${RELEASE}~dev.7.g0123456789ab")
 
 # case(NAME TOP_FILE ENV_FILE EXPECT): TOP_FILE and ENV_FILE are the version
 # files' QZ_FULL_VERSION ("-" for none); EXPECT what the script prints, or
@@ -43,8 +49,11 @@ endfunction()
 
 case(neither_git_nor_file - - "${RELEASE}~unknown unknown")
 case(tarball_file "${built}" - "${built} 0123456789ab")
-case(named_file_first "${RELEASE}+1.gaaaaaaaaaaaa" "${built}" "${built} 0123456789ab")
-case(file_of_another_release - "9.9.9+1.g0123456789ab" "error:not a build of ${RELEASE}")
+case(named_file_first "${RELEASE}~dev.1.gaaaaaaaaaaaa" "${built}" "${built} 0123456789ab")
+case(file_after_the_tag - "${NEXT}~dev.3.g0123456789ab.dirty"
+     "${NEXT}~dev.3.g0123456789ab.dirty 0123456789ab")
+case(file_of_another_release - "9.9.9~dev.1.g0123456789ab" "error:not a build of ${RELEASE}")
+case(file_of_the_older_form - "${RELEASE}+7.g0123456789ab" "error:not a build of ${RELEASE}")
 case(file_without_commit - "${RELEASE}-local" "error:not a build of ${RELEASE}")
 
 # The stand-in for a version sorts below the release for dpkg.

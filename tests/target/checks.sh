@@ -15,7 +15,13 @@
 #   QZ_WORK      an empty folder for the caches (default /tmp/qz-checks)
 #   QZ_FOREIGN_PLUGIN  a plug-in built for another system, as the target
 #                sees it (default /opt/foreign/qz_ac_pdu.so)
-# Exits 0; each section's status is in its end line.
+#   QZ_PROGRESS  where a line goes as each section starts (the console on a
+#                booted system: it shows the guest is alive); default none
+# First qz-host runs one round of its example: where that fails, the checks
+# end at once with "=== qz-host does not start: ..." and exit 1. Else they
+# exit 0, each section's status in its end line; a section that runs
+# qz-host in the background ends with status 1 when qz-host ended before
+# its rounds.
 set -u
 
 host=${QZ_HOST:-/usr/local/bin/qz-host}
@@ -28,9 +34,12 @@ mkdir -p "$work"
 echo "=== root $root"
 echo "=== work $work"
 
+progress() { [ -z "${QZ_PROGRESS:-}" ] || echo "qz-checks: $*" >>"$QZ_PROGRESS"; }
+
 section() {  # section NAME COMMAND...
     name=$1
     shift
+    progress "$name"
     echo "=== begin $name"
     "$@" 2>&1
     echo "=== end $name status $?"
@@ -48,13 +57,19 @@ start_in_examples() {  # start_in_examples FILE ARGUMENT...
     cd - >/dev/null
 }
 
-# Waits until FILE holds COUNT round events (about 20 s at most).
-wait_rounds() {
+# Waits until FILE holds COUNT round events of qz-host PID: status 2 at
+# once when qz-host has ended before them (its output's last line tells
+# why), 1 after about 20 s without them.
+wait_rounds() {  # wait_rounds FILE COUNT PID
     tries=0
     while :; do
         # (The file may not be there yet: qz-host's shell opens it.)
         rounds=$(grep -c '"event":"round"' "$1" 2>/dev/null)
         [ "${rounds:-0}" -lt "$2" ] || return 0
+        if ! kill -0 "$3" 2>/dev/null; then
+            echo "qz-host ended after ${rounds:-0} of $2 rounds: $(tail -n 1 "$1" 2>/dev/null)"
+            return 2
+        fi
         tries=$((tries + 1))
         [ "$tries" -lt 400 ] || return 1
         sleep 0.05
@@ -97,14 +112,20 @@ sigterm_during_rounds() {
     start_in_examples "$out" devices.json --json --quiet-plugin --period 0.05 \
         --cache "$work/term.cache"
     pid=$!
-    wait_rounds "$out" 3 || echo "no third round: $(tail -n 3 "$out")"
-    kill -TERM "$pid"
+    wait_rounds "$out" 3 "$pid"
+    case $? in
+        0) ended=0 ;;
+        1) ended=0; echo "no third round: $(tail -n 3 "$out")" ;;
+        *) ended=1 ;;
+    esac
+    kill -TERM "$pid" 2>/dev/null
     wait "$pid"
     echo "exit status $?"
     echo "last events: $(tail -n 2 "$out" |
         sed -e 's/.*"event":"stop","reason":"\([A-Z]*\)".*/stop (\1)/' \
             -e 's/.*"event":"\([a-z]*\)".*/\1/' | tr '\n' ' ')"
     echo "cache $(cache_state "$work/term.cache"), temporary files $(temporary_files "$work")"
+    return $ended
 }
 
 # kill -9 after a varying number of rounds, 20 times: every time a whole
@@ -119,8 +140,13 @@ kill_loop() {
         start_in_examples "$out" devices.json --json --quiet-plugin --period 0 --cache "$cache" \
             --di "1=$((kill % 2))"
         pid=$!
-        wait_rounds "$out" $((kill % 5 + 1)) || echo "kill $kill: too few rounds"
-        kill -KILL "$pid"
+        wait_rounds "$out" $((kill % 5 + 1)) "$pid"
+        case $? in
+            0) ;;
+            1) echo "kill $kill: too few rounds" ;;
+            *) bad=$((bad + 1)) ;;
+        esac
+        kill -KILL "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
         state=$(cache_state "$cache")
         temporary=$(temporary_files "$work")
@@ -130,10 +156,21 @@ kill_loop() {
         fi
         kill=$((kill + 1))
     done
-    echo "20 kills: $bad left a broken cache or more than one temporary file"
+    echo "20 kills: $bad left a broken cache or more than one temporary file, or found qz-host ended"
     in_examples $host devices.json --quiet-plugin --rounds 1 --period 0 --cache "$cache" >/dev/null
-    echo "clean start: exit status $?, cache $(cache_state "$cache"), temporary files $(temporary_files "$work")"
+    clean=$?
+    echo "clean start: exit status $clean, cache $(cache_state "$cache"), temporary files $(temporary_files "$work")"
+    [ "$bad" -eq 0 ] && [ "$clean" -eq 0 ]
 }
+
+# Without a qz-host that runs its example, no section could show anything.
+progress start
+started=$(in_examples $host --example --rounds 1 --period 0 --quiet-plugin 2>&1)
+status=$?
+if [ "$status" -ne 0 ]; then
+    echo "=== qz-host does not start: status $status: $(echo "$started" | grep -v '^$' | tail -n 1)"
+    exit 1
+fi
 
 section example $host --example --period 0
 section transfer-switch in_examples $host transfer_switch.json --scenario blink.txt --period 1

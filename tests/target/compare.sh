@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Compares two outputs of tests/target/checks.sh (each may be a whole
 # console log): the lines from its first section to the end of its last,
-# with the times and each output's own root and work folder masked, as
-# `diff -u` shows them. Exits 0 when they are the same, 1 when they differ,
+# with the times (with any offset from UTC, east or west, or Z) and each
+# output's own root and work folder masked, as `diff -u` shows them. Exits 0 when they are the same, 1 when they differ,
 # 2 when either holds no checks.
 #
 # Usage: tests/target/compare.sh EXPECTED ACTUAL
@@ -23,7 +23,7 @@ masked() {
     fi
     sed -n '/^=== begin /,/^=== end kill-loop /p' "$1" |
         sed -E -e "s|$work|<work>|g" -e "${root:+s|$root||g}" \
-            -e 's/[0-9]{4}-[0-9]{2}-[0-9]{2}[T ][0-9]{2}:[0-9]{2}:[0-9]{2}(\+[0-9]{2}:[0-9]{2})?/<time>/g'
+            -e 's/[0-9]{4}-[0-9]{2}-[0-9]{2}[T ][0-9]{2}:[0-9]{2}:[0-9]{2}(\.[0-9]+)?([+-][0-9]{2}:?[0-9]{2}|Z)?/<time>/g'
 }
 
 expected=$(masked "$1") || exit 2
