@@ -1,8 +1,8 @@
 // Stops and caches that a script can rely on: a stop request delivered more
 // than once (to the process and to its group, as timeout(1) sends it) is one
-// request, SIGHUP stops like SIGTERM; a cache is never taken from its owner: links are kept, one
-// run at a time holds it, its mode and owner stay, and a stamp that is not
-// a plausible time is noted.
+// request, SIGHUP stops like SIGTERM; a cache is never taken from its owner:
+// links are kept, one run at a time holds it, its mode and owner stay, and a
+// stamp that is not a plausible time is noted.
 
 #include <sys/stat.h>
 #include <unistd.h>
