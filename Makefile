@@ -2,7 +2,7 @@
 # missing first (as root, from Debian's archive).
 PACKAGES ?= build/packages
 
-.PHONY: docs/images/transfer_switch.svg package dist demo test test-target-system deps-target test-release test-mipsel test-asan test-tsan test-clang test-oldsdk test-oldsdk-mipsel test-sdk mipsel-sysroot oldsdk-root oldsdk-mipsel-sdk fuzz-ci bench deps deps-mipsel clean
+.PHONY: docs/images/transfer_switch.svg package dist demo test test-under-load test-target-system deps-target test-release test-mipsel test-asan test-tsan test-clang test-oldsdk test-oldsdk-mipsel test-sdk mipsel-sysroot oldsdk-root oldsdk-mipsel-sdk fuzz-ci bench deps deps-mipsel clean
 
 JOBS ?= $(shell nproc)
 
@@ -35,6 +35,20 @@ test: deps-mipsel
 	cmake --build --preset default -j $(JOBS)
 	ctest --preset default -j $(JOBS)
 	$(MAKE) --no-print-directory test-mipsel
+
+# The native and the mipsel suite, 10 times in a row each, at one test per
+# core while stress-ng keeps every core busy; none may fail. Too long for a
+# CI step. LOAD_ROUNDS sets the count, LOAD_PRESETS the suites, LOAD_TESTS a
+# ctest -R pattern for a part of them.
+LOAD_ROUNDS ?= 10
+LOAD_PRESETS ?= default mipsel
+test-under-load: deps-mipsel
+	bash scripts/install-deps.sh stress-ng
+	for preset in $(LOAD_PRESETS); do \
+		cmake --preset $$preset && cmake --build --preset $$preset -j $(JOBS) || exit 1; \
+	done
+	LOAD_PRESETS="$(LOAD_PRESETS)" bash scripts/test-under-load.sh $(LOAD_ROUNDS) \
+		$(if $(LOAD_TESTS),-R '$(LOAD_TESTS)')
 
 test-release: deps
 	cmake --preset release

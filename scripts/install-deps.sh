@@ -7,10 +7,13 @@
 # packages, and expat and libpng to read back qz-host's timeline pictures in
 # their tests. Chromium, which draws those pictures in a test, is installed
 # where the archive has it; where it cannot be installed that test is skipped
-# with a message. Installs only what is missing; safe to run again.
+# with a message. Installs only what is missing; safe to run again. While
+# another apt-get or dpkg runs, it says so and waits its turn
+# (scripts/package-lock.sh).
 #
 # Usage: scripts/install-deps.sh [PACKAGE...]
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/package-lock.sh"
 
 packages=(
     cmake ninja-build g++ make pkg-config file
@@ -50,8 +53,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     fi
     echo "install-deps: installing ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    in_turn apt-get update -qq
+    in_turn apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 if [ ${#wanted[@]} -gt 0 ]; then
@@ -60,8 +63,8 @@ if [ ${#wanted[@]} -gt 0 ]; then
     else
         echo "install-deps: installing ${wanted[*]}"
         export DEBIAN_FRONTEND=noninteractive
-        [ ${#missing[@]} -gt 0 ] || apt-get update -qq
-        if ! apt-get install -y -qq --no-install-recommends "${wanted[@]}" >/dev/null; then
+        [ ${#missing[@]} -gt 0 ] || in_turn apt-get update -qq
+        if ! in_turn apt-get install -y -qq --no-install-recommends "${wanted[@]}" >/dev/null; then
             echo "install-deps: ${wanted[*]} could not be installed; the timeline's browser test will be skipped" >&2
         fi
     fi

@@ -8,10 +8,12 @@
 # Idempotent: every step checks first and does nothing when already done.
 # It never removes packages: each apt-get install is simulated first and
 # refused if apt would remove anything (the amd64 -dev packages of the native
-# build must stay). Run as root (or through sudo).
+# build must stay). While another apt-get or dpkg runs, it says so and
+# waits its turn (scripts/package-lock.sh). Run as root (or through sudo).
 #
 # Usage: scripts/install-mipsel-deps.sh
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/package-lock.sh"
 
 ARCH=mipsel
 export DEBIAN_FRONTEND=noninteractive
@@ -51,7 +53,7 @@ safe_install() {
         printf '%s\n' "$sim" | grep '^Remv ' >&2
         return 1
     fi
-    apt-get install "${APT_OPTS[@]}" "$@" >/dev/null 2> >(grep -v '^debconf: delaying' >&2)
+    in_turn apt-get install "${APT_OPTS[@]}" "$@" >/dev/null 2> >(grep -v '^debconf: delaying' >&2)
 }
 
 # --- 1. build-machine tools -------------------------------------------------
@@ -73,11 +75,11 @@ fi
 foreign=$(dpkg --print-foreign-architectures)
 if ! grep -qx "$ARCH" <<<"$foreign"; then
     log "adding dpkg architecture $ARCH"
-    dpkg --add-architecture "$ARCH"
+    in_turn dpkg --add-architecture "$ARCH"
 fi
 if [[ -z $(archive_versions "libc6:$ARCH") ]]; then
     log "apt-get update (package lists for $ARCH)"
-    apt-get update -qq
+    in_turn apt-get update -qq
 fi
 [[ -n $(archive_versions "libc6:$ARCH") ]] || die "no $ARCH packages in the archive"
 
@@ -115,7 +117,7 @@ else
     specs=()
     for p in "${glibc_pkgs[@]}"; do specs+=("$p=$libc_target"); done
     log "moving amd64 glibc packages $libc_amd64 -> $libc_target to match $ARCH"
-    apt-get install "${APT_OPTS[@]}" --allow-downgrades "${specs[@]}" "libc6:$ARCH=$libc_target" \
+    in_turn apt-get install "${APT_OPTS[@]}" --allow-downgrades "${specs[@]}" "libc6:$ARCH=$libc_target" \
         >/dev/null || die "could not align libc6 versions"
 fi
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 
 #include "host/qz_host/stop_signals.h"
 
@@ -48,6 +49,12 @@ FileRead ReadWholeFile(const std::string& path, std::size_t limit, bool regular_
     // A FIFO, a terminal or a pipe may hold back its bytes: each read waits
     // for them together with the stop signals.
     const bool may_block = !S_ISREG(info.st_mode);
+    // A named FIFO holds qz-host up until a writer has written it and closed
+    // it, so qz-host says that it waits: the stop signals are handled by
+    // then, which a script that stops it may wait for.
+    if (S_ISFIFO(info.st_mode) && !standard_input) {
+        std::cerr << "qz-host: waiting for " << path << ", a FIFO, to be written" << std::endl;
+    }
     for (;;) {
         if (may_block) WaitUntilReady(fd, POLLIN);
         const ssize_t got = ::read(fd, buffer, sizeof buffer);

@@ -17,7 +17,8 @@ struct FileRead {
 
 // Reads a whole file, "-" being standard input, without blocking beyond a
 // stop signal: a FIFO without a writer is waited for together with the
-// stop signals (StopRequested is thrown when one arrives). A folder is
+// stop signals (StopRequested is thrown when one arrives), and a named one
+// is announced on standard error first. A folder is
 // refused as a folder; with `regular_only`, so is anything but a regular
 // file (after following links). More than `limit` bytes is refused.
 FileRead ReadWholeFile(const std::string& path, std::size_t limit, bool regular_only = false);

@@ -1,10 +1,12 @@
 #include "tests/cli/host_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -46,25 +48,72 @@ std::vector<std::string> HostCommand() {
     return command;
 }
 
-HostProcess::HostProcess(const std::vector<std::string>& arguments, bool feed_input,
-                         const std::string& output_path)
-    : HostProcess(arguments, HostStart{feed_input, output_path, std::string(), false, {}}) {}
+LineReader::~LineReader() {
+    if (fd_ >= 0) close(fd_);
+}
 
-HostProcess::HostProcess(const std::vector<std::string>& arguments, const HostStart& start) {
-    // Writing to a host that has already ended fails instead of killing the test.
+void LineReader::Attach(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+    pending_.clear();
+}
+
+bool LineReader::TakeLine(std::string& line) {
+    const std::size_t end = pending_.find('\n');
+    if (end == std::string::npos) return false;
+    line = pending_.substr(0, end);
+    pending_.erase(0, end + 1);
+    return true;
+}
+
+bool LineReader::ReadSome() {
+    if (fd_ < 0) return false;
+    char buffer[4096];
+    ssize_t got;
+    do {
+        got = read(fd_, buffer, sizeof buffer);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+        close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    pending_.append(buffer, static_cast<std::size_t>(got));
+    return true;
+}
+
+bool LineReader::ReadLine(std::string& line) {
+    while (!TakeLine(line)) {
+        if (ReadSome()) continue;
+        if (pending_.empty()) return false;
+        line = std::move(pending_);  // a last line without its end
+        pending_.clear();
+        return true;
+    }
+    return true;
+}
+
+std::vector<std::string> LineReader::TakeRest() {
+    std::vector<std::string> lines;
+    for (std::string line; TakeLine(line);) lines.push_back(line);
+    if (!pending_.empty()) lines.push_back(std::move(pending_));
+    pending_.clear();
+    return lines;
+}
+
+ChildProcess::ChildProcess(std::vector<std::string> command, const HostStart& start) {
+    // Writing to a program that has already ended fails instead of killing the test.
     std::signal(SIGPIPE, SIG_IGN);
-    const bool feed_input = start.feed_input;
-    const std::string& output_path = start.output_path;
-    std::vector<std::string> command = start.under;
-    const std::vector<std::string> host = HostCommand();
-    command.insert(command.end(), host.begin(), host.end());
-    command.insert(command.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
 
     int errors = -1;
-    if (start.errors_path.empty()) {
+    int errors_pipe[2] = {-1, -1};
+    if (start.errors_on_pipe) {
+        if (pipe2(errors_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        errors = errors_pipe[1];
+    } else if (start.errors_path.empty()) {
         char pattern[] = "/tmp/qz-host-stderr-XXXXXX";
         errors = mkstemp(pattern);
         if (errors < 0) throw std::runtime_error("mkstemp failed");
@@ -78,66 +127,67 @@ HostProcess::HostProcess(const std::vector<std::string>& arguments, const HostSt
     int output[2];
     int input[2] = {-1, -1};
     if (pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    if (feed_input && pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (start.feed_input && pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (output_path.empty()) {
+    if (start.output_path.empty()) {
         posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     } else {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_path.c_str(), O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, start.output_path.c_str(),
+                                         O_WRONLY, 0);
     }
     if (start.errors_closed) {
         posix_spawn_file_actions_addclose(&actions, STDERR_FILENO);
+    } else if (start.errors_with_output) {
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
     } else {
         posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
     }
-    if (feed_input) {
+    if (start.feed_input) {
         posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
     } else {
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     }
-    const int failed = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (start.own_process_group) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
+    const int failed = posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(output[1]);
     close(errors);
-    if (feed_input) {
+    if (start.feed_input) {
         close(input[0]);
         input_ = input[1];
     }
-    output_ = fdopen(output[0], "r");
+    output_.Attach(output[0]);
+    errors_pipe_.Attach(errors_pipe[0]);
     if (failed != 0) {
         pid_ = -1;
         throw std::runtime_error("cannot start " + command[0]);
     }
 }
 
-HostProcess::~HostProcess() {
+ChildProcess::~ChildProcess() {
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
         Finish();
     }
-    if (output_ != nullptr) std::fclose(output_);
     if (input_ >= 0) close(input_);
     if (own_errors_) unlink(errors_path_.c_str());
 }
 
-bool HostProcess::ReadLine(std::string& line) {
-    char* text = nullptr;
-    std::size_t size = 0;
-    const ssize_t length = getline(&text, &size, output_);
-    if (length < 0) {
-        std::free(text);
-        return false;
-    }
-    line.assign(text, static_cast<std::size_t>(length));
-    std::free(text);
-    if (!line.empty() && line.back() == '\n') line.pop_back();
+bool ChildProcess::ReadLine(std::string& line) {
+    if (!output_.ReadLine(line)) return false;
     lines_.push_back(line);
     return true;
 }
 
-bool HostProcess::ReadUntilEvent(const std::string& kind, std::vector<std::string>* seen) {
+bool ChildProcess::ReadUntilEvent(const std::string& kind, std::vector<std::string>* seen) {
     for (std::string line; ReadLine(line);) {
         if (seen != nullptr) seen->push_back(line);
         Json::Value event;
@@ -146,35 +196,82 @@ bool HostProcess::ReadUntilEvent(const std::string& kind, std::vector<std::strin
     return false;
 }
 
-void HostProcess::WriteInput(const std::string& text) {
+bool ChildProcess::ReadErrorLine(std::string& line) {
+    if (!errors_pipe_.ReadLine(line)) return false;
+    errors_ += line + "\n";
+    return true;
+}
+
+void ChildProcess::WriteInput(const std::string& text) {
     if (write(input_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-        throw std::runtime_error("cannot write to qz-host");
+        throw std::runtime_error("cannot write to the program");
     }
 }
 
-void HostProcess::Signal(int signal) { kill(pid_, signal); }
+void ChildProcess::Signal(int signal) { kill(pid_, signal); }
 
-HostRun HostProcess::Finish() {
+void ChildProcess::SignalGroup(int signal) { kill(-pid_, signal); }
+
+HostRun ChildProcess::Finish() {
     if (input_ >= 0) {
         close(input_);
         input_ = -1;
     }
-    for (std::string line; ReadLine(line);) {
+    // Both pipes at once: a program that fills one while the test waits on
+    // the other would wait for ever.
+    while (output_.open() || errors_pipe_.open()) {
+        pollfd waits[2] = {{output_.fd(), POLLIN, 0}, {errors_pipe_.fd(), POLLIN, 0}};
+        if (poll(waits, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error("poll failed");
+        }
+        if (waits[0].revents != 0) output_.ReadSome();
+        if (waits[1].revents != 0) errors_pipe_.ReadSome();
     }
+    for (std::string& line : output_.TakeRest()) lines_.push_back(std::move(line));
+    for (const std::string& line : errors_pipe_.TakeRest()) errors_ += line + "\n";
     HostRun run;
     int status = 0;
-    if (pid_ > 0 && waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status)) {
-        run.exit_code = WEXITSTATUS(status);
+    if (pid_ > 0 && waitpid(pid_, &status, 0) == pid_) {
+        if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     }
     pid_ = -1;
     run.lines = lines_;
-    if (!own_errors_) return run;
+    run.errors = errors_;
+    if (errors_path_.empty() || !own_errors_) return run;
     std::ifstream errors(errors_path_);
     std::ostringstream text;
     text << errors.rdbuf();
     run.errors = text.str();
     return run;
 }
+
+HostProcess::HostProcess(const std::vector<std::string>& arguments, bool feed_input,
+                         const std::string& output_path)
+    : HostProcess(arguments, [&] {
+          HostStart start;
+          start.feed_input = feed_input;
+          start.output_path = output_path;
+          return start;
+      }()) {}
+
+HostProcess::HostProcess(const std::vector<std::string>& arguments, const HostStart& start)
+    : ChildProcess(
+          [&] {
+              std::vector<std::string> command = HostCommand();
+              command.insert(command.end(), arguments.begin(), arguments.end());
+              return command;
+          }(),
+          start) {}
+
+ScriptProcess::ScriptProcess(const std::string& script, bool own_process_group)
+    : ChildProcess({"/bin/sh", "-c", script}, [&] {
+          HostStart start;
+          start.errors_with_output = true;
+          start.own_process_group = own_process_group;
+          return start;
+      }()) {}
 
 std::string FindProgram(const std::string& program) {
     if (program.find('/') != std::string::npos) {
@@ -197,40 +294,7 @@ std::string MissingProgram(std::initializer_list<const char*> programs) {
     return "";
 }
 
-HostRun RunScript(const std::string& script) {
-    std::signal(SIGPIPE, SIG_IGN);
-    std::string shell = "/bin/sh";
-    std::string flag = "-c";
-    std::string text = script;
-    char* argv[] = {shell.data(), flag.data(), text.data(), nullptr};
-    int output[2];
-    if (pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
-    pid_t pid = -1;
-    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(output[1]);
-    HostRun run;
-    std::FILE* lines = fdopen(output[0], "r");
-    char* line = nullptr;
-    std::size_t size = 0;
-    for (ssize_t length; (length = getline(&line, &size, lines)) >= 0;) {
-        std::string text_line(line, static_cast<std::size_t>(length));
-        if (!text_line.empty() && text_line.back() == '\n') text_line.pop_back();
-        run.lines.push_back(text_line);
-    }
-    std::free(line);
-    std::fclose(lines);
-    int status = 0;
-    if (failed == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-        run.exit_code = WEXITSTATUS(status);
-    }
-    return run;
-}
+HostRun RunScript(const std::string& script) { return ScriptProcess(script).Finish(); }
 
 HostRun RunHost(const std::vector<std::string>& arguments) {
     HostProcess process(arguments);

@@ -2,7 +2,6 @@
 // caches that are not this device's, output that cannot be written, and
 // bad arguments that each end with one line and status 2.
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,14 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/cli/cached_record.h"
@@ -36,18 +33,6 @@ using qz::test::kDevice17Config;
 using qz::test::ReadFileBytes;
 using qz::test::Record;
 using qz::test::RunHost;
-
-// Opens a FIFO for writing once a reader has it open, which shows that
-// qz-host has reached it; gives up after a bounded wait.
-int OpenWhenRead(const std::string& fifo) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0 || errno != ENXIO) return fd;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return -1;
-}
 
 // The temporary files of cache writes: "FILE.tmp". (A kill also leaves the
 // lock file "FILE.lock", which holds no record and which the next run
@@ -92,13 +77,17 @@ TEST_P(StopSignal, EndsTheRunWithItsStopEventAndAWholeCache) {
     if (c.moment == SignalCase::kDuringRounds) {
         arguments.insert(arguments.end(), {"--period", "0"});
     }
-    HostProcess host(arguments, c.moment == SignalCase::kBeforeFirstRound);
-    int writer = -1;
+    qz::test::HostStart start;
+    start.feed_input = c.moment == SignalCase::kBeforeFirstRound;
+    start.errors_on_pipe = true;
+    HostProcess host(arguments, start);
+    const std::string waiting = "qz-host: waiting for " + config + ", a FIFO, to be written\n";
+    std::string line;
     switch (c.moment) {
         case SignalCase::kConfigurationFifo:
             // qz-host has the FIFO open and waits for its bytes.
-            writer = OpenWhenRead(config);
-            ASSERT_GE(writer, 0) << std::strerror(errno);
+            ASSERT_TRUE(host.ReadErrorLine(line));
+            ASSERT_EQ(line + "\n", waiting);
             break;
         case SignalCase::kBeforeFirstRound:
             ASSERT_TRUE(host.ReadUntilEvent("values"));  // the cached record's round 0
@@ -109,9 +98,8 @@ TEST_P(StopSignal, EndsTheRunWithItsStopEventAndAWholeCache) {
     }
     host.Signal(c.signal);
     const HostRun run = host.Finish();
-    if (writer >= 0) close(writer);
     EXPECT_EQ(run.exit_code, 0) << run.errors;
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.errors, c.moment == SignalCase::kConfigurationFifo ? waiting : "");
     const std::vector<Json::Value> events = JsonEvents(run);
     ASSERT_FALSE(events.empty());
     const Json::Value& stop = events.back();

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -107,16 +109,30 @@ bool Matches(const std::string& shown, const std::string& printed) {
            printed.compare(printed.size() - last.size(), last.size(), last) == 0;
 }
 
-// A command that the reader ends with Ctrl-C gets SIGINT after a while, as
-// a terminal sends it: to the command and its process group.
-std::string AsTyped(const std::string& command) {
-    if (command.find("# Ctrl-C ends it") == std::string::npos) return command;
-    std::string quoted;
-    for (const char c : command.substr(0, command.find('#'))) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+// Whether `shown`, all but its last `left_out` lines, are printed in this
+// order; `missing` is the first that is not.
+bool PrintedInOrder(const std::vector<std::string>& shown, std::size_t left_out,
+                    const std::vector<std::string>& printed, std::string* missing = nullptr) {
+    std::size_t next = 0;
+    for (std::size_t i = 0; i + left_out < shown.size(); ++i) {
+        while (next < printed.size() && !Matches(shown[i], printed[next])) ++next;
+        if (next == printed.size()) {
+            if (missing != nullptr) *missing = shown[i];
+            return false;
+        }
+        ++next;
     }
-    return "timeout -s INT 3 sh -c '" + quoted + "'";
+    return true;
 }
+
+// A command that the reader ends with Ctrl-C, once it shows the lines above
+// its last one (the stop).
+bool EndedByCtrlC(const Example& example) {
+    return example.command.find("# Ctrl-C ends it") != std::string::npos;
+}
+
+// The line in which qz-host says that it runs, with its stop signals handled.
+bool SaysItRuns(const std::string& line) { return line.rfind("qz-host: plug-in ", 0) == 0; }
 
 class Readme : public ::testing::Test {
 protected:
@@ -159,34 +175,51 @@ TEST_F(Readme, EveryQzHostCommandPrintsTheLinesShown) {
     for (const Block& console : consoles) {
         const std::vector<Example> examples = Examples(console);
         // One shell for the block, as the reader types it: a `cd` holds for
-        // the commands after it. A marker line starts each command's output.
-        std::string script = "PATH='" + dir_.Path() + "/bin':\"$PATH\"\n";
+        // the commands after it, and Ctrl-C ends the command, not the shell
+        // (the trap's action runs once the command has ended). A marker line
+        // starts each command's output.
+        std::string script = "trap : INT\nPATH='" + dir_.Path() + "/bin':\"$PATH\"\n";
         for (std::size_t i = 0; i < examples.size(); ++i) {
-            script += "echo '@@ " + std::to_string(i) + "'\n" + AsTyped(examples[i].command) + "\n";
+            script += "echo '@@ " + std::to_string(i) + "'\n" + examples[i].command + "\n";
         }
-        const HostRun run = qz::test::RunScript(script);
+        // In a process group of its own, so that Ctrl-C reaches the command
+        // as a terminal sends it: SIGINT to the group, once qz-host has said
+        // that it runs and has printed what the section shows before the
+        // stop. Those lines are echoed as they come: a command that never
+        // shows them leaves them in the log when the test's time limit ends it.
+        qz::test::ScriptProcess shell(script, true);
         std::vector<std::vector<std::string>> printed(examples.size());
         int current = -1;
-        for (const std::string& line : run.lines) {
+        bool runs = false;
+        bool interrupted = false;
+        for (std::string line; shell.ReadLine(line);) {
             if (line.rfind("@@ ", 0) == 0) {
                 current = std::stoi(line.substr(3));
-            } else if (current >= 0) {
-                printed[static_cast<std::size_t>(current)].push_back(line);
+                runs = interrupted = false;
+                continue;
+            }
+            if (current < 0) continue;
+            const Example& example = examples[static_cast<std::size_t>(current)];
+            std::vector<std::string>& output = printed[static_cast<std::size_t>(current)];
+            output.push_back(line);
+            if (!EndedByCtrlC(example) || interrupted) continue;
+            std::cout << "(before Ctrl-C) " << line << std::endl;
+            runs = runs || SaysItRuns(line);
+            if (runs && PrintedInOrder(example.shown, 1, output)) {
+                shell.SignalGroup(SIGINT);
+                interrupted = true;
             }
         }
+        shell.Finish();
         for (std::size_t i = 0; i < examples.size(); ++i) {
             SCOPED_TRACE("$ " + examples[i].command);
             ++commands;
             std::string output;
             for (const std::string& line : printed[i]) output += line + "\n";
-            std::size_t next = 0;
-            for (const std::string& shown : examples[i].shown) {
-                while (next < printed[i].size() && !Matches(shown, printed[i][next])) ++next;
-                ASSERT_LT(next, printed[i].size())
-                    << "not printed (in this order): " << shown << "\nprinted:\n"
-                    << output;
-                ++next;
-            }
+            std::string missing;
+            EXPECT_TRUE(PrintedInOrder(examples[i].shown, 0, printed[i], &missing))
+                << "not printed (in this order): " << missing << "\nprinted:\n"
+                << output;
         }
     }
     EXPECT_GE(commands, 10u);

@@ -1,8 +1,8 @@
 // Stops and caches that a script can rely on: a stop request delivered more
-// than once (timeout(1) signals the process and its group) is one request,
-// SIGHUP stops like SIGTERM; a cache is never taken from its owner: links are kept, one
-// run at a time holds it, its mode and owner stay, and a stamp that is not
-// a plausible time is noted.
+// than once (to the process and to its group, as timeout(1) sends it) is one
+// request, SIGHUP stops like SIGTERM; a cache is never taken from its owner:
+// links are kept, one run at a time holds it, its mode and owner stay, and a
+// stamp that is not a plausible time is noted.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/cli/cached_record.h"
@@ -43,7 +44,8 @@ protected:
 
 ::testing::AssertionResult EndsWithStop(const HostRun& run, const std::string& reason) {
     if (run.exit_code != 0) {
-        return ::testing::AssertionFailure() << "exit " << run.exit_code << ": " << run.errors;
+        return ::testing::AssertionFailure()
+               << "exit " << run.exit_code << " (signal " << run.signal << "): " << run.errors;
     }
     const std::vector<Json::Value> events = JsonEvents(run);
     if (events.empty() || events.back()["event"].asString() != "stop") {
@@ -59,32 +61,40 @@ protected:
 }
 
 // timeout(1) signals qz-host and then its process group: twice within a
-// moment, often while a round runs. Each of 20 runs per signal ends with
-// status 0 and its stop event, and a run that published a record leaves
-// its cache whole (on a slow machine or under emulation a run can be
-// stopped before its first round, and then has written no cache).
-TEST_F(StopsAndCaches, TimeoutsSignalTwiceAndEveryRunStopsCleanly) {
+// moment, often while a round runs. Each of 20 runs per signal, signalled
+// so once it has said that it runs (its start event) or after a few rounds,
+// ends with status 0 and its one stop event, and a run that published a
+// record leaves its cache whole.
+TEST_F(StopsAndCaches, SignalledToProcessAndGroupEveryRunStopsCleanly) {
     constexpr int kRuns = 20;
     constexpr int kAtOnce = 10;
-    if (const std::string missing = qz::test::MissingProgram({"timeout"}); !missing.empty()) {
-        GTEST_SKIP() << "the runs need " << missing << "(1), which this system lacks";
-    }
-    for (const char* signal : {"TERM", "HUP"}) {
-        SCOPED_TRACE(signal);
+    for (const auto& [signal, name] :
+         {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(name);
         int clean = 0;
         for (int batch = 0; batch < kRuns; batch += kAtOnce) {
             std::vector<std::unique_ptr<HostProcess>> hosts;
             for (int i = batch; i < batch + kAtOnce; ++i) {
                 HostStart start;
-                start.under = {"timeout", "--preserve-status", "-s", signal, "1"};
+                start.own_process_group = true;
                 const std::string cache = cache_ + "." + std::to_string(i);
                 hosts.push_back(
                     std::make_unique<HostProcess>(Run({"--period", "0", "--cache", cache}), start));
             }
             for (int i = batch; i < batch + kAtOnce; ++i) {
+                HostProcess& host = *hosts[static_cast<std::size_t>(i - batch)];
+                ASSERT_TRUE(host.ReadUntilEvent("start")) << "run " << i;
+                // Signalled at start, in set-up, or while rounds run.
+                for (int round = 0; round < i % 4; ++round) {
+                    ASSERT_TRUE(host.ReadUntilEvent("round")) << "run " << i;
+                }
+                host.Signal(signal);
+                host.SignalGroup(signal);
+            }
+            for (int i = batch; i < batch + kAtOnce; ++i) {
                 const HostRun run = hosts[static_cast<std::size_t>(i - batch)]->Finish();
-                const bool stopped = EndsWithStop(run, std::string("SIG") + signal);
-                EXPECT_TRUE(EndsWithStop(run, std::string("SIG") + signal)) << "run " << i;
+                const bool stopped = EndsWithStop(run, name);
+                EXPECT_TRUE(EndsWithStop(run, name)) << "run " << i;
                 const std::string cached = ReadFileBytes(cache_ + "." + std::to_string(i));
                 if (!cached.empty() || !EventsOfKind(JsonEvents(run), "record").empty()) {
                     EXPECT_TRUE(IsWholeRecordOf17(cached)) << "run " << i;
@@ -111,14 +121,17 @@ TEST_F(StopsAndCaches, SignalsInABurstAreOneRequest) {
 TEST_F(StopsAndCaches, CheckStoppedByASignalEndsWithItsErrorStatus) {
     const std::string fifo = dir_.Path() + "/devices.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    HostProcess host({"check", fifo});
-    // Long enough for qz-host to wait on the FIFO; a signal before that ends
-    // it the same way.
-    usleep(300000);
+    HostStart start;
+    start.errors_on_pipe = true;
+    HostProcess host({"check", fifo}, start);
+    const std::string waiting = "qz-host: waiting for " + fifo + ", a FIFO, to be written";
+    std::string line;
+    ASSERT_TRUE(host.ReadErrorLine(line));
+    ASSERT_EQ(line, waiting);
     host.Signal(SIGTERM);
     const HostRun run = host.Finish();
     EXPECT_EQ(run.exit_code, 2);
-    EXPECT_EQ(run.errors, "qz-host: stopped by SIGTERM\n");
+    EXPECT_EQ(run.errors, waiting + "\nqz-host: stopped by SIGTERM\n");
 }
 
 // A link to a cache that does not exist yet stays a link, and its target

@@ -66,7 +66,7 @@ protected:
         const std::string log = dir_.Path() + "/" + png + ".log";
         const std::string screenshot = (kept_ / png).string();
         std::remove(screenshot.c_str());
-        std::string command = "timeout 120 '" + browser_ +
+        std::string command = "'" + browser_ +
                               "' --headless --disable-gpu --disable-quic --no-first-run "
                               "--disable-background-networking --disable-component-update "
                               "--disable-sync --hide-scrollbars --force-device-scale-factor=1 "
