@@ -46,9 +46,20 @@ constexpr char kDelayLineLead[] = "QZ_AC_PDU alarm delay ";
 // Between the input's label and the seconds measured, in the order of
 // AlarmDelay::Event; kNone writes no line.
 constexpr std::string_view kDelayEventTexts[] = {"", ": raised after ", ": cleared after ",
-                                                        ": alarm absorbed after ",
-                                                        ": recovery absorbed after "};
+                                                 ": alarm absorbed after ",
+                                                 ": recovery absorbed after "};
 constexpr char kDelayEventLead[] = ": ";  // what every event text starts with
 constexpr char kDelayTenths[] = ".";      // between the whole seconds and the tenth
 constexpr char kDelayOpen[] = " s (delay ";
 constexpr char kDelayClose[] = " s)";
+
+// The timeline finds an event text by its lead after the input's label.
+constexpr bool EventTextsStartWithTheLead() {
+    for (std::size_t i = 1; i < std::size(kDelayEventTexts); ++i) {
+        if (kDelayEventTexts[i].substr(0, std::size(kDelayEventLead) - 1) != kDelayEventLead) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(EventTextsStartWithTheLead(), "every event text starts with kDelayEventLead");
