@@ -1,6 +1,8 @@
 #include "bench/required_round.h"
 
+#include <array>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -8,6 +10,8 @@
 #include <type_traits>
 
 #include "drivers/qz_ac_pdu/qz_ac_pdu.h"
+#include "drivers/qz_ac_pdu/qz_ac_pdu_lines.h"
+#include "drivers/qz_ac_pdu/qz_ac_pdu_settings.h"
 
 namespace qz::bench {
 
@@ -38,13 +42,28 @@ void WriteLine(const char* line, const char* end) {
     std::cout.flush();
 }
 
-// All three labels have the same length, so each is one fixed-size copy.
-constexpr char kLabels[3][25] = {
-    "QZ_AC_PDU::process di1_:", "QZ_AC_PDU::process di2_:", "QZ_AC_PDU::process di3_:"};
-constexpr int kChannels[3] = {1, 2, 3};
-constexpr std::uint8_t kAlarmLevels[3] = {0, 0, 0};
-constexpr std::size_t kStatusOffset = 4;
-constexpr std::size_t kStampOffset = 7;
+// The driver's defaults and record layout, read from its tables at compile
+// time, so that the round costs what a round with written-in numbers costs.
+template <typename Value, typename Of>
+constexpr std::array<Value, std::size(kInputFacts)> PerInput(Of of) {
+    std::array<Value, std::size(kInputFacts)> values{};
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<Value>(of(i));
+    return values;
+}
+constexpr auto kChannels = PerInput<int>(
+    [](std::size_t i) { return InputSetting(i, SettingKind::kChannel).default_value; });
+constexpr auto kAlarmLevels = PerInput<std::uint8_t>(
+    [](std::size_t i) { return InputSetting(i, SettingKind::kLevel).default_value; });
+// The statuses are consecutive bytes, so the round steps through them.
+constexpr std::size_t kStatusOffset = kInputFacts[0].record_offset;
+constexpr bool StatusesFollowEachOther() {
+    for (std::size_t i = 0; i < std::size(kInputFacts); ++i) {
+        if (kInputFacts[i].record_offset != kStatusOffset + i) return false;
+    }
+    return true;
+}
+static_assert(StatusesFollowEachOther(), "one status byte after another");
+constexpr std::size_t kStampOffset = offsetof(QZ_AC_PDU_Data_t, ttime);
 
 }  // namespace
 
@@ -68,17 +87,18 @@ RequiredWorkDevice::RequiredWorkDevice(int mode) : mode_(mode) {}
 
 unsigned char RequiredWorkDevice::process(char, bool) {
     char line[64];
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < std::size(kInputFacts); ++i) {
         const auto level = static_cast<std::uint8_t>(VQTVDevice::ReadDi(kChannels[i]));
         const std::uint8_t status = level == kAlarmLevels[i] ? 0 : 1;
         record_[kStatusOffset + i] = status;
-        char* end = Put(line, kLabels[i]);
+        // All the labels have the same length, so each is one fixed-size copy.
+        char* end = Put(line, kSampleLabels[i]);
         end = PutNumber(end, kChannels[i]);
-        end = Put(end, " read_value:");
+        end = Put(end, kSampleLevel);
         end = PutNumber(end, unsigned{level});
-        end = Put(end, " mode:");
+        end = Put(end, kSampleMode);
         end = PutNumber(end, unsigned{kAlarmLevels[i]});
-        end = Put(end, " value:");
+        end = Put(end, kSampleStatus);
         end = PutNumber(end, unsigned{status});
         end = Put(end, "\n");
         WriteLine(line, end);
@@ -91,7 +111,7 @@ unsigned char RequiredWorkDevice::process(char, bool) {
     VQTVDevice::SendSP(kQzAcPduTypeId, record_, sizeof record_, false);
     VQTVDevice::Reset();
     if (mode_ == 1) {
-        for (int i = 0; i < 3; ++i) {
+        for (std::size_t i = 0; i < std::size(kInputFacts); ++i) {
             CheckThresholdBool(1, alarm_ids_[i], alarm_ids_[i], alarm_text_, alarm_names_[i],
                                record_[kStatusOffset + i] == 0, check_seq_++);
         }

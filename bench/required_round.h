@@ -1,9 +1,12 @@
 #pragma once
 
+#include <iterator>
 #include <string>
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
+#include "drivers/qz_ac_pdu/qz_ac_pdu_data.h"
+#include "drivers/qz_ac_pdu/qz_ac_pdu_facts.h"
 #include "framework/vqt_di_device.h"
 
 namespace qz::bench {
@@ -32,11 +35,14 @@ public:
 
 private:
     int mode_;
-    unsigned char record_[14] = {};
+    static_assert(std::size(kInputFacts) == 3, "one alarm id and text per input");
+    unsigned char record_[sizeof(QZ_AC_PDU_Data_t)] = {};
     unsigned short check_seq_ = 1;
     const std::string alarm_text_ = "1";
-    const std::string alarm_ids_[3] = {"40F4F0101001", "40F4F0201001", "40F4F0301001"};
-    const std::string alarm_names_[3] = {"市电供电状态", "油机供电状态", "开关电源空开状态"};
+    const std::string alarm_ids_[3] = {kInputFacts[0].alarm_id, kInputFacts[1].alarm_id,
+                                       kInputFacts[2].alarm_id};
+    const std::string alarm_names_[3] = {kInputFacts[0].alarm_text, kInputFacts[1].alarm_text,
+                                         kInputFacts[2].alarm_text};
 };
 
 }  // namespace qz::bench

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "drivers/qz_ac_pdu/qz_ac_pdu.h"
+#include "drivers/qz_ac_pdu/qz_ac_pdu_facts.h"
 #include "fuzz/fuzz_entries.h"
 #include "fuzz/fuzz_environment.h"
 #include "fuzz/fuzz_input.h"
@@ -15,8 +16,7 @@
 namespace qz::fuzz {
 namespace {
 
-constexpr int kRecordLength = 14;
-constexpr const char* kValueNames[] = {"value1", "value2", "value3"};
+constexpr int kRecordLength = sizeof(QZ_AC_PDU_Data_t);
 
 std::unique_ptr<QZ_AC_PDU> NewDevice() {
     auto device = std::make_unique<QZ_AC_PDU>();
@@ -34,15 +34,17 @@ bool RefusedAsNotReady(const QZ_AC_PDU& device, const char* name) {
 }
 
 // After a load of `length` bytes that returned `taken`: a record is taken
-// exactly when it is 14 bytes long, and then its bytes 4 to 6 are served.
+// exactly when it is as long as the record, and then each input's status
+// byte is served.
 void CheckLoad(const QZ_AC_PDU& device, const std::uint8_t* record, int length, bool taken) {
-    Require(taken == (length == kRecordLength), "LoadFromCache takes exactly 14 bytes");
-    for (int i = 0; i < 3; ++i) {
+    Require(taken == (length == kRecordLength), "LoadFromCache takes exactly a record's length");
+    for (const InputFacts& input : kInputFacts) {
         if (taken) {
-            Require(device.Get_Value(0, kValueNames[i]) == static_cast<float>(record[4 + i]),
-                    "a taken record's bytes 4 to 6 are served");
+            Require(device.Get_Value(0, input.value_name) ==
+                        static_cast<float>(record[input.record_offset]),
+                    "a taken record's status bytes are served");
         } else {
-            Require(RefusedAsNotReady(device, kValueNames[i]),
+            Require(RefusedAsNotReady(device, input.value_name),
                     "a refused record leaves the device not ready");
         }
     }
@@ -55,8 +57,8 @@ void CheckRound(QZ_AC_PDU& device) {
     } catch (const std::exception&) {
         return;
     }
-    for (const char* name : kValueNames) {
-        const float value = device.Get_Value(0, name);
+    for (const InputFacts& input : kInputFacts) {
+        const float value = device.Get_Value(0, input.value_name);
         Require(value == 0.0f || value == 1.0f, "a sampled value is a status 0 or 1");
     }
 }

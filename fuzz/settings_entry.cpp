@@ -3,11 +3,13 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "drivers/qz_ac_pdu/qz_ac_pdu.h"
+#include "drivers/qz_ac_pdu/qz_ac_pdu_facts.h"
 #include "fuzz/fuzz_entries.h"
 #include "fuzz/fuzz_environment.h"
 #include "fuzz/fuzz_input.h"
@@ -39,15 +41,16 @@ void PlaceThresholdFile(std::uint8_t selector, const std::string& contents) {
     std::ofstream(name, std::ios::binary) << contents;
 }
 
-// Queries the three values after a completed round: each is a status, and
-// any other name is refused.
+// Queries every input's value after a completed round: each is a status,
+// and any other name is refused.
 void QueryValues(const QZ_AC_PDU& device) {
-    for (const char* name : {"value1", "value2", "value3"}) {
-        const float value = device.Get_Value(0, name);
+    for (const InputFacts& input : kInputFacts) {
+        const float value = device.Get_Value(0, input.value_name);
         Require(value == 0.0f || value == 1.0f, "a sampled value is a status 0 or 1");
     }
     try {
-        device.Get_Value(0, "value4");
+        // The name the next input would have.
+        device.Get_Value(0, "value" + std::to_string(std::size(kInputFacts) + 1));
         Require(false, "an unknown value name is refused");
     } catch (const std::out_of_range&) {
     }

@@ -39,9 +39,8 @@ BandTables LoadBandThresholdSettings(const Json::Value& settings) {
         if (!id || id->empty()) continue;
         auto name = MemberText(entry, kBandEntrySignalKey, where.c_str());
         if (!name || name->empty()) continue;
-        BandMap* maps[] = {&tables.up, &tables.up2, &tables.low, &tables.low2};
-        for (std::size_t band = 0; band < std::size(kBandMembers); ++band) {
-            InitSignalThreshold(entry, *name, *id, kBandMembers[band], *maps[band], where.c_str());
+        for (const BandMembers& band : kBandMembers) {
+            InitSignalThreshold(entry, *name, *id, band, tables.*band.map, where.c_str());
         }
     }
     return tables;

@@ -14,7 +14,9 @@ struct BandTables {
 
 // The members of "thresholdSetting" that give one band of an entry.
 struct BandMembers {
-    const char* band;  // its name for a reader
+    const char* band;          // its name for a reader
+    BandMap BandTables::*map;  // where its entries are loaded
+    bool upper;                // a value above its threshold is in alarm
     const char* value;
     const char* recovery;
     const char* level;
@@ -28,10 +30,10 @@ inline constexpr char kBandEntrySignalKey[] = "SignalName";
 
 // The bands in the order of BandTables: up, up2, low, low2.
 inline constexpr BandMembers kBandMembers[] = {
-    {"up", "UpValue", "UpReconverValue", "UpAlarmLevel", "001"},
-    {"up2", "Up2Value", "Up2ReconverValue", "Up2AlarmLevel", "002"},
-    {"low", "LowValue", "LowReconverValue", "LowAlarmLevel", "003"},
-    {"low2", "Low2Value", "Low2ReconverValue", "Low2AlarmLevel", "004"},
+    {"up", &BandTables::up, true, "UpValue", "UpReconverValue", "UpAlarmLevel", "001"},
+    {"up2", &BandTables::up2, true, "Up2Value", "Up2ReconverValue", "Up2AlarmLevel", "002"},
+    {"low", &BandTables::low, false, "LowValue", "LowReconverValue", "LowAlarmLevel", "003"},
+    {"low2", &BandTables::low2, false, "Low2Value", "Low2ReconverValue", "Low2AlarmLevel", "004"},
 };
 
 // Builds the band tables from the four-band form of "thresholdSetting": an

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <ctime>
 
+#include "drivers/qz_ac_pdu/qz_ac_pdu_lines.h"
 #include "unidata/log_line.h"
 
 AlarmDelay::Step AlarmDelay::Update(bool condition, std::int64_t now) {
@@ -41,12 +42,8 @@ std::int64_t MonotonicMilliseconds() {
 }
 
 void LogAlarmDelay(std::string_view label, const AlarmDelay::Step& step) {
-    // In the order of AlarmDelay::Event.
-    static constexpr std::string_view kEventTexts[] = {"", ": raised after ", ": cleared after ",
-                                                       ": alarm absorbed after ",
-                                                       ": recovery absorbed after "};
     const auto tenths = static_cast<unsigned>(step.elapsed % 1000 / 100);
-    LogPieces("QZ_AC_PDU alarm delay ", label, kEventTexts[static_cast<std::size_t>(step.event)],
-              static_cast<long long>(step.elapsed / 1000), ".", tenths, " s (delay ", step.delay,
-              " s)");
+    LogPieces(kDelayLineLead, label, kDelayEventTexts[static_cast<std::size_t>(step.event)],
+              static_cast<long long>(step.elapsed / 1000), kDelayTenths, tenths, kDelayOpen,
+              step.delay, kDelayClose);
 }

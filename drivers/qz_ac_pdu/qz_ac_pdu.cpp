@@ -11,6 +11,7 @@
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
+#include "drivers/qz_ac_pdu/qz_ac_pdu_lines.h"
 #include "unidata/local_time.h"
 #include "unidata/log_line.h"
 #include "unidata/operator_mode.h"
@@ -23,7 +24,7 @@ struct QZ_AC_PDU::Input {
     std::uint8_t QZ_AC_PDU::*mode;
     // Its length is part of its type, so its copy into a line has a fixed
     // length; all three labels are as long.
-    const char (&log_label)[sizeof "QZ_AC_PDU::process di1_:"];
+    const char (&log_label)[sizeof kSampleLabels[0]];
 };
 
 // The class holds three inputs' members, one row each.
@@ -32,11 +33,11 @@ static_assert(std::size(kInputFacts) == 3, "one row of members per input");
 // In the order of kInputFacts.
 const QZ_AC_PDU::Input QZ_AC_PDU::kInputs[std::size(kInputFacts)] = {
     {kInputFacts[0], &QZ_AC_PDU::di1_, &QZ_AC_PDU::di1_value_, &QZ_AC_PDU::di1_mode_,
-     "QZ_AC_PDU::process di1_:"},
+     kSampleLabels[0]},
     {kInputFacts[1], &QZ_AC_PDU::di2_, &QZ_AC_PDU::di2_value_, &QZ_AC_PDU::di2_mode_,
-     "QZ_AC_PDU::process di2_:"},
+     kSampleLabels[1]},
     {kInputFacts[2], &QZ_AC_PDU::di3_, &QZ_AC_PDU::di3_value_, &QZ_AC_PDU::di3_mode_,
-     "QZ_AC_PDU::process di3_:"},
+     kSampleLabels[2]},
 };
 
 namespace {
@@ -113,9 +114,9 @@ bool QZ_AC_PDU::InitSetting(const Json::Value& settings) {
     if (app != nullptr && app->isObject()) {
         for (const SettingFacts& setting : kSettings) {
             if (setting.input == kDeviceSetting) continue;  // the engine reads it
-            const std::optional<std::string> text = MemberText(*app, setting.key, kAppSettingKey);
-            if (!text) continue;
-            const long long value = ReadSetting(setting, *text);
+            const std::optional<long long> taken = TakenSetting(*app, setting);
+            if (!taken) continue;
+            const long long value = *taken;
             const auto input = static_cast<std::size_t>(setting.input);
             switch (setting.kind) {
                 case SettingKind::kChannel:
@@ -153,8 +154,8 @@ unsigned char QZ_AC_PDU::process(char, bool) {
             std::lock_guard<RecordLock> lock(record_lock_);
             reinterpret_cast<unsigned char*>(&data_)[input.facts.record_offset] = status;
         }
-        LogPieces(input.log_label, channel, " read_value:", unsigned{level},
-                  " mode:", unsigned{mode}, " value:", unsigned{status});
+        LogPieces(input.log_label, channel, kSampleLevel, unsigned{level}, kSampleMode,
+                  unsigned{mode}, kSampleStatus, unsigned{status});
     }
     RoundDone();
     return process_status_;

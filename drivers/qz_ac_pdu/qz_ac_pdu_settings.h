@@ -4,7 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
+
+#include <json/value.h>
 
 #include "drivers/qz_ac_pdu/alarm_delay.h"
 #include "drivers/qz_ac_pdu/qz_ac_pdu_facts.h"
@@ -104,4 +107,36 @@ inline long long ReadSetting(const SettingFacts& setting, const std::string& tex
             break;
     }
     return SettingInt(text);
+}
+
+// What the device takes from a key of `app`, its "appSetting" object:
+// nothing when the key is missing or null. A key that holds an array or an
+// object throws Json::LogicError, as MemberText does. InitSetting reads each
+// key through this, and the tools that explain the device through
+// TakenInput.
+inline std::optional<long long> TakenSetting(const Json::Value& app, const SettingFacts& setting) {
+    const std::optional<std::string> text = MemberText(app, setting.key, kAppSettingKey);
+    if (!text) return std::nullopt;
+    return ReadSetting(setting, *text);
+}
+
+// What an input takes from "appSetting" (`app`, which the device reads only
+// when it is an object), within the bounds of its kinds: each key's value,
+// or its default where the key is not given.
+struct InputTaken {
+    long long channel;
+    long long level;        // 0 or 1
+    long long alarm_delay;  // seconds, 0 to kMaxDelaySeconds
+    long long clear_delay;
+};
+
+inline InputTaken TakenInput(const Json::Value* app, std::size_t input) {
+    const bool read = app != nullptr && app->isObject();
+    const auto taken = [&](SettingKind kind) {
+        const SettingFacts& setting = InputSetting(input, kind);
+        const std::optional<long long> value = read ? TakenSetting(*app, setting) : std::nullopt;
+        return value.value_or(setting.default_value);
+    };
+    return {taken(SettingKind::kChannel), taken(SettingKind::kLevel),
+            taken(SettingKind::kAlarmDelay), taken(SettingKind::kClearDelay)};
 }

@@ -87,58 +87,15 @@ private:
     unsigned warnings_ = 0;
 };
 
-void CheckInputs(const Json::Value& settings, DeviceReport& report) {
-    const Json::Value* app = FindMember(settings, kAppSettingKey);
-    const bool read = app != nullptr && app->isObject();
-    for (std::size_t i = 0; i < std::size(kInputFacts); ++i) {
-        const SettingFacts& level = InputSetting(i, SettingKind::kLevel);
-        const Json::Value* mode = read ? FindMember(*app, level.key) : nullptr;
-        if (mode != nullptr && !mode->isNull()) continue;
-        const SettingFacts& channel = InputSetting(i, SettingKind::kChannel);
-        long long number = channel.default_value;
-        if (read) {
-            if (auto text = MemberText(*app, channel.key, kAppSettingKey)) {
-                number = ReadSetting(channel, *text);
-            }
-        }
-        report.Warning(std::string("\"") + level.key + "\" is not set: input " +
-                       std::to_string(i + 1) + " (DI channel " + std::to_string(number) +
-                       ") is in alarm while it reads 0");
-    }
-}
-
-// A supply alarm delayed longer than this is easily taken for one that
-// never comes.
-constexpr int kLongDelaySeconds = 3600;
-
 // Each input's alarm and recovery delays as the driver takes them.
-void CheckDelays(const Json::Value& settings, DeviceReport& report) {
-    const Json::Value* app = FindMember(settings, kAppSettingKey);
+void CheckDelays(const Json::Value& settings, const std::string& config_path,
+                 DeviceReport& report) {
     for (std::size_t i = 0; i < std::size(kInputFacts); ++i) {
-        const std::string number = std::to_string(i + 1);
-        const SettingFacts* settings_of[2] = {&InputSetting(i, SettingKind::kAlarmDelay),
-                                              &InputSetting(i, SettingKind::kClearDelay)};
-        long long delays[2];
-        for (int which = 0; which < 2; ++which) {
-            const SettingFacts& setting = *settings_of[which];
-            delays[which] = setting.default_value;
-            if (app != nullptr && app->isObject()) {
-                if (auto text = MemberText(*app, setting.key, kAppSettingKey)) {
-                    delays[which] = ReadSetting(setting, *text);
-                }
-            }
-        }
-        report.Line("input " + number + " delays: alarm " + std::to_string(delays[0]) +
-                    " s, recovery " + std::to_string(delays[1]) + " s");
-        for (int which = 0; which < 2; ++which) {
-            if (delays[which] <= kLongDelaySeconds) continue;
-            report.Warning(
-                std::string("\"") + settings_of[which]->key + "\" is " +
-                std::to_string(delays[which]) + " s, longer than an hour: input " + number +
-                "'s alarm " +
-                (which == 0 ? "is raised only after the fault" : "clears only after normal") +
-                " has lasted that long");
-        }
+        const InputDelays delays = DelaysOf(settings, i, config_path);
+        report.Line("input " + std::to_string(i + 1) + " delays: alarm " +
+                    std::to_string(delays.alarm) + " s, recovery " +
+                    std::to_string(delays.recovery) + " s");
+        for (const std::string& warning : delays.warnings) report.Warning(warning);
     }
 }
 
@@ -181,12 +138,10 @@ void CheckAlarmRules(const AlarmRules& rules, const OperatorModeFacts& mode, boo
 
 void CheckBands(const BandTables& bands, bool inert, const std::string& type,
                 DeviceReport& report) {
-    const std::tuple<const char*, const BandMap*, bool> tables[] = {{"up", &bands.up, true},
-                                                                    {"up2", &bands.up2, true},
-                                                                    {"low", &bands.low, false},
-                                                                    {"low2", &bands.low2, false}};
-    for (const auto& [band, map, upper] : tables) {
-        for (const auto& [signal, entry] : *map) {
+    for (const BandMembers& members : kBandMembers) {
+        const char* band = members.band;
+        const bool upper = members.upper;
+        for (const auto& [signal, entry] : bands.*members.map) {
             const float threshold = std::get<kBandThreshold>(entry);
             const float recovery = std::get<kBandRecovery>(entry);
             report.Rule(std::string("band ") + band + " " + signal + ": alarm " +
@@ -298,8 +253,8 @@ void Analyse(const HostedDevice& hosted, const ThresholdCandidates& candidates,
         report.Warning(warning);
     }
 
-    const std::size_t band_count =
-        bands.up.size() + bands.up2.size() + bands.low.size() + bands.low2.size();
+    std::size_t band_count = 0;
+    for (const BandMembers& members : kBandMembers) band_count += (bands.*members.map).size();
     report.Line("rules: " + std::to_string(ai_rules.size()) + " AI, " +
                 std::to_string(alarm_rules.size()) + " ALARM, " + std::to_string(band_count) +
                 " band, " + std::to_string(mobile_descriptions.size()) + " mobile alarm texts");
@@ -318,8 +273,10 @@ void Analyse(const HostedDevice& hosted, const ThresholdCandidates& candidates,
                     }) +
                     " only");
     }
-    CheckInputs(settings, report);
-    CheckDelays(settings, report);
+    for (const std::string& warning : UnsetLevelWarnings(settings, config_path)) {
+        report.Warning(warning);
+    }
+    CheckDelays(settings, config_path, report);
 }
 
 // The operator mode the settings give, for a device that could not be set

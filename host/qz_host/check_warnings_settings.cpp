@@ -115,6 +115,12 @@ public:
     void Add(const Json::Value& at, const std::string& text) {
         texts_.push_back(JsonLocation(config_path_, at) + ": " + text);
     }
+    // A warning of a member that may be missing from the document, at the
+    // value that stands for it; without one it names no place.
+    void Add(const Json::Value* at, const std::string& text) {
+        if (at != nullptr) return Add(*at, text);
+        texts_.push_back(text);
+    }
 
     // The members of `object` that are none of `known`, named as in `where`.
     void UnknownKeys(const Json::Value& object, const std::string& where,
@@ -230,7 +236,59 @@ void CheckBandEntry(const std::string& name, const Json::Value& entry, Warnings&
     }
 }
 
+// "appSetting", when it is an object: what an input's key is missing from.
+const Json::Value* AppSettingObject(const Json::Value& settings) {
+    const Json::Value* app = FindMember(settings, kAppSettingKey);
+    return app != nullptr && app->isObject() ? app : nullptr;
+}
+
+// A supply alarm delayed longer than this is easily taken for one that
+// never comes.
+constexpr long long kLongDelaySeconds = 3600;
+
 }  // namespace
+
+std::vector<std::string> UnsetLevelWarnings(const Json::Value& settings,
+                                            const std::string& config_path) {
+    Warnings warnings(config_path);
+    const Json::Value* app = AppSettingObject(settings);
+    for (std::size_t i = 0; i < std::size(kInputFacts); ++i) {
+        const SettingFacts& level = InputSetting(i, SettingKind::kLevel);
+        const Json::Value* mode = app != nullptr ? FindMember(*app, level.key) : nullptr;
+        if (mode != nullptr && !mode->isNull()) continue;
+        warnings.Add(mode != nullptr ? mode : app, std::string("\"") + level.key +
+                                                       "\" is not set: input " +
+                                                       std::to_string(i + 1) + " (DI channel " +
+                                                       std::to_string(TakenInput(app, i).channel) +
+                                                       ") is in alarm while it reads 0");
+    }
+    return warnings.Take();
+}
+
+InputDelays DelaysOf(const Json::Value& settings, std::size_t input,
+                     const std::string& config_path) {
+    Warnings warnings(config_path);
+    const Json::Value* app = AppSettingObject(settings);
+    const InputTaken taken = TakenInput(app, input);
+    InputDelays delays{taken.alarm_delay, taken.clear_delay, {}};
+    const std::string number = std::to_string(input + 1);
+    const struct {
+        SettingKind kind;
+        long long seconds;
+        const char* after;
+    } kinds[] = {{SettingKind::kAlarmDelay, delays.alarm, "is raised only after the fault"},
+                 {SettingKind::kClearDelay, delays.recovery, "clears only after normal"}};
+    for (const auto& kind : kinds) {
+        if (kind.seconds <= kLongDelaySeconds) continue;
+        const char* key = InputSetting(input, kind.kind).key;
+        warnings.Add(app != nullptr ? FindMember(*app, key) : nullptr,
+                     std::string("\"") + key + "\" is " + std::to_string(kind.seconds) +
+                         " s, longer than an hour: input " + number + "'s alarm " + kind.after +
+                         " has lasted that long");
+    }
+    delays.warnings = warnings.Take();
+    return delays;
+}
 
 std::vector<std::string> SettingsWarnings(const Json::Value& settings,
                                           const OperatorModeFacts& mode,

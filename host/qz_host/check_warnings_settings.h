@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -26,3 +27,19 @@
 std::vector<std::string> SettingsWarnings(const Json::Value& settings,
                                           const OperatorModeFacts& mode,
                                           const std::string& config_path);
+
+// The same form, for the inputs whose alarm level is not set: each of them
+// is in alarm while its contact reads 0. The warning is at the member when it
+// is null, at "appSetting" when it lacks the key.
+std::vector<std::string> UnsetLevelWarnings(const Json::Value& settings,
+                                            const std::string& config_path);
+
+// An input's alarm and recovery delays as the device takes them, and a
+// warning, at its member, for each that is longer than an hour.
+struct InputDelays {
+    long long alarm;
+    long long recovery;
+    std::vector<std::string> warnings;
+};
+InputDelays DelaysOf(const Json::Value& settings, std::size_t input,
+                     const std::string& config_path);

@@ -95,9 +95,11 @@ std::string RecordText(const Json::Value& event) {
     if (event.isMember("bytes")) {
         return event["length"].asString() + " bytes: " + event["bytes"].asString();
     }
-    return "data id " + event["recordDataId"].asString() + "  value1 " +
-           event["value1"].asString() + "  value2 " + event["value2"].asString() + "  value3 " +
-           event["value3"].asString() + "  at " + IsoTime(event["time"].asString());
+    std::string text = "data id " + event["recordDataId"].asString();
+    for (const InputFacts& input : kInputFacts) {
+        text += std::string("  ") + input.value_name + " " + event[input.value_name].asString();
+    }
+    return text + "  at " + IsoTime(event["time"].asString());
 }
 
 class HumanSink : public EventSink {

@@ -31,6 +31,13 @@ std::string HexBytes(const std::vector<unsigned char>& bytes) {
     return text;
 }
 
+std::string RecordLengthProblem(std::size_t length) {
+    if (length == sizeof(QZ_AC_PDU_Data_t)) return std::string();
+    return "the device published a record of " + std::to_string(length) +
+           " bytes, but this qz-host decodes the " + std::to_string(sizeof(QZ_AC_PDU_Data_t)) +
+           "-byte record of its own build of the driver: its records are shown as bytes";
+}
+
 void DecodeRecord(const std::vector<unsigned char>& bytes, Json::Value& event) {
     event["length"] = static_cast<Json::UInt>(bytes.size());
     QZ_AC_PDU_Data_t record;

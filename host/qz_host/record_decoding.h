@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -11,6 +12,11 @@
 // value name of the driver and "time" ("YYYY-MM-DD hh:mm:ss"). Records of
 // any other length are given as "bytes", in hexadecimal.
 void DecodeRecord(const std::vector<unsigned char>& bytes, Json::Value& event);
+
+// What is wrong with a published record of `length` bytes for the layout
+// DecodeRecord reads: a length of another build's record, said in one
+// sentence. Empty for a record of the layout's length.
+std::string RecordLengthProblem(std::size_t length);
 
 // Two hexadecimal digits per byte, separated by spaces.
 std::string HexBytes(const std::vector<unsigned char>& bytes);

@@ -75,6 +75,8 @@ struct RunState {
     int di_default = kDefaultDiLevel;
     std::set<int> di_set;    // channels that the scenario or --di has set
     std::set<int> di_noted;  // channels read while unset, already noted
+    // Devices whose published record was not of the decoded layout, noted.
+    std::set<const VQTVDevice*> length_noted;
     unsigned round = 0;
     std::map<const VQTVDevice*, unsigned> data_ids;
     // The record each device published in the running round.
@@ -144,6 +146,13 @@ struct RunState {
             Json::Value event = Event(publish ? "record" : "history", call.device);
             if (publish) {
                 event["typeId"] = std::atoi(call.args.at(qz::host::arg::send_sp::kTypeId).c_str());
+            }
+            // Said once per device, before the first record it concerns.
+            const std::string problem = RecordLengthProblem(call.bytes.size());
+            if (publish && !problem.empty() && length_noted.insert(call.device).second) {
+                Json::Value note = Event("note", call.device);
+                note["message"] = problem;
+                Emit(note);
             }
             DecodeRecord(call.bytes, event);
             Emit(event);

@@ -3,16 +3,20 @@
 #include <climits>
 #include <iterator>
 
+#include "drivers/qz_ac_pdu/alarm_delay.h"
+#include "drivers/qz_ac_pdu/qz_ac_pdu_lines.h"
 #include "drivers/qz_ac_pdu/qz_ac_pdu_settings.h"
 #include "host/qz_host/timeline_model.h"
 
 namespace {
 
-constexpr std::string_view kDelayPrefix = "QZ_AC_PDU alarm delay ";
-
-// In the order of DelayLine::Kind.
-constexpr std::string_view kDelayKinds[] = {"raised", "cleared", "alarm absorbed",
-                                            "recovery absorbed"};
+static_assert(DelayLine::kRaised + 1 == static_cast<int>(AlarmDelay::Event::kRaised) &&
+                  DelayLine::kCleared + 1 == static_cast<int>(AlarmDelay::Event::kCleared) &&
+                  DelayLine::kAlarmAbsorbed + 1 ==
+                      static_cast<int>(AlarmDelay::Event::kAlarmAbsorbed) &&
+                  DelayLine::kRecoveryAbsorbed + 1 ==
+                      static_cast<int>(AlarmDelay::Event::kRecoveryAbsorbed),
+              "a delay line's kind follows the event that wrote it");
 
 // The input whose channel key ("di1") `label` is.
 std::optional<std::size_t> InputOfLabel(std::string_view label) {
@@ -49,7 +53,7 @@ bool ConsumeSeconds(std::string_view& text) {
     std::size_t digits = 0;
     while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
     if (digits == 0) return false;
-    if (digits < text.size() && text[digits] == '.') {
+    if (digits < text.size() && text[digits] == kDelayTenths[0]) {
         std::size_t fraction = digits + 1;
         while (fraction < text.size() && text[fraction] >= '0' && text[fraction] <= '9') {
             ++fraction;
@@ -64,14 +68,15 @@ bool ConsumeSeconds(std::string_view& text) {
 }  // namespace
 
 std::optional<SampleLine> ParseSampleLine(std::string_view line) {
-    if (!Consume(line, "QZ_AC_PDU::process di")) return std::nullopt;
+    if (!Consume(line, kSampleLineLead)) return std::nullopt;
     int number = 0;
     int channel = 0;
     int mode = 0;
     SampleLine sample;
-    if (!ConsumeInteger(line, number) || !Consume(line, "_:") || !ConsumeInteger(line, channel) ||
-        !Consume(line, " read_value:") || !ConsumeInteger(line, sample.level) ||
-        !Consume(line, " mode:") || !ConsumeInteger(line, mode) || !Consume(line, " value:") ||
+    if (!ConsumeInteger(line, number) || !Consume(line, kSampleLabelEnd) ||
+        !ConsumeInteger(line, channel) || !Consume(line, kSampleLevel) ||
+        !ConsumeInteger(line, sample.level) || !Consume(line, kSampleMode) ||
+        !ConsumeInteger(line, mode) || !Consume(line, kSampleStatus) ||
         !ConsumeInteger(line, sample.status) || !line.empty() || number < 1 ||
         static_cast<std::size_t>(number) > std::size(kInputFacts)) {
         throw TimelineError("a sampling line of the plug-in that does not read as one");
@@ -81,27 +86,26 @@ std::optional<SampleLine> ParseSampleLine(std::string_view line) {
 }
 
 std::optional<DelayLine> ParseDelayLine(std::string_view line) {
-    if (!Consume(line, kDelayPrefix)) return std::nullopt;
+    if (!Consume(line, kDelayLineLead)) return std::nullopt;
     const TimelineError unread("a delay line of the plug-in that does not read as one");
-    const std::size_t colon = line.find(": ");
+    const std::size_t colon = line.find(kDelayEventLead);
     if (colon == std::string_view::npos) throw unread;
     DelayLine delay;
     const std::optional<std::size_t> input = InputOfLabel(line.substr(0, colon));
     if (!input) throw unread;
     delay.input = *input;
-    line.remove_prefix(colon + 2);
-    delay.detail = std::string(line);
+    line.remove_prefix(colon);
+    delay.detail = std::string(line.substr(std::size(kDelayEventLead) - 1));
     bool known = false;
-    for (std::size_t kind = 0; kind < std::size(kDelayKinds) && !known; ++kind) {
-        std::string_view rest = line;
-        if (Consume(rest, kDelayKinds[kind]) && Consume(rest, " after ")) {
-            delay.kind = static_cast<DelayLine::Kind>(kind);
-            line = rest;
+    // The event texts after kNone's, in the order of DelayLine::Kind.
+    for (std::size_t kind = 1; kind < std::size(kDelayEventTexts) && !known; ++kind) {
+        if (Consume(line, kDelayEventTexts[kind])) {
+            delay.kind = static_cast<DelayLine::Kind>(kind - 1);
             known = true;
         }
     }
-    if (!known || !ConsumeSeconds(line) || !Consume(line, " s (delay ") || !ConsumeSeconds(line) ||
-        line != " s)") {
+    if (!known || !ConsumeSeconds(line) || !Consume(line, kDelayOpen) || !ConsumeSeconds(line) ||
+        line != std::string_view(kDelayClose)) {
         throw unread;
     }
     return delay;

@@ -1,10 +1,12 @@
-// Reading a plug-in's version notes from the file: the built plug-in's, and
-// hand-made ELF images of both classes and byte orders, with the notes
-// where a loader or a strange file may put them.
+// Reading a plug-in's version notes from its loaded image: the built
+// plug-in's, files the loader refuses, and note segments made by hand with
+// the notes where a linker or a strange build may put them.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,85 +22,54 @@ struct Note {
     std::string text;  // written with its final NUL
 };
 
-struct Image {
-    bool wide = true;
-    bool big_endian = false;
-    std::uint64_t align = 4;
+// A note segment as the loader maps it: words in this machine's byte order,
+// names and descriptions padded to `align`.
+struct Segment {
+    std::size_t align = 4;
     std::vector<Note> notes;
 };
 
-class Bytes {
+class SegmentBytes {
 public:
-    explicit Bytes(bool big_endian) : big_endian_(big_endian) {}
-    void Put(std::uint64_t value, unsigned size) {
-        for (unsigned i = 0; i < size; ++i) {
-            const unsigned shift = 8 * (big_endian_ ? size - 1 - i : i);
-            data.push_back(static_cast<char>(value >> shift & 0xff));
+    explicit SegmentBytes(const Segment& segment) : align_(segment.align) {
+        for (const Note& note : segment.notes) {
+            const std::string owner = note.owner + '\0';
+            const std::string text = note.text + '\0';
+            Word(static_cast<std::uint32_t>(owner.size()));
+            Word(static_cast<std::uint32_t>(text.size()));
+            Word(note.type);
+            Text(owner);
+            Text(text);
         }
     }
-    void Text(const std::string& text, std::uint64_t align) {
-        data += text;
-        while (data.size() % align != 0) data.push_back('\0');
+    NoteSegment View() const {
+        return {reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size(), align_};
     }
-    std::string data;
+    std::string& bytes() { return bytes_; }
 
 private:
-    bool big_endian_;
+    void Word(std::uint32_t value) {
+        bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    void Text(const std::string& text) {
+        bytes_ += text;
+        while (bytes_.size() % align_ != 0) bytes_.push_back('\0');
+    }
+
+    std::size_t align_;
+    std::string bytes_;
 };
 
-// An ELF header, one program header (PT_LOAD first when `notes` is the
-// second segment) and the note segment.
-std::string Elf(const Image& image) {
-    Bytes notes(image.big_endian);
-    for (const Note& note : image.notes) {
-        const std::string owner = note.owner + '\0';
-        const std::string text = note.text + '\0';
-        notes.Put(owner.size(), 4);
-        notes.Put(text.size(), 4);
-        notes.Put(note.type, 4);
-        notes.Text(owner, image.align);
-        notes.Text(text, image.align);
-    }
-    const unsigned word = image.wide ? 8 : 4;
-    const std::uint64_t header_size = image.wide ? 64 : 52;
-    const std::uint64_t entry_size = image.wide ? 56 : 32;
-    const std::uint64_t notes_at = header_size + 2 * entry_size;
-    Bytes out(image.big_endian);
-    out.data = std::string("\177ELF") + char(image.wide ? 2 : 1) + char(image.big_endian ? 2 : 1) +
-               char(1) + std::string(9, '\0');
-    out.Put(3, 2);  // ET_DYN
-    out.Put(image.wide ? 62 : 8, 2);
-    out.Put(1, 4);
-    out.Put(0, word);            // entry
-    out.Put(header_size, word);  // program headers
-    out.Put(0, word);            // section headers
-    out.Put(0, 4);               // flags
-    out.Put(header_size, 2);
-    out.Put(entry_size, 2);
-    out.Put(2, 2);
-    out.Put(0, 2);
-    out.Put(0, 2);
-    out.Put(0, 2);
-    auto segment = [&](std::uint32_t type, std::uint64_t offset, std::uint64_t size,
-                       std::uint64_t align) {
-        out.Put(type, 4);
-        if (image.wide) out.Put(4, 4);  // p_flags
-        out.Put(offset, word);
-        out.Put(offset, word);  // vaddr
-        out.Put(offset, word);  // paddr
-        out.Put(size, word);
-        out.Put(size, word);
-        if (!image.wide) out.Put(4, 4);
-        out.Put(align, word);
-    };
-    segment(1, 0, notes_at, 0x1000);
-    segment(4, notes_at, notes.data.size(), image.align);
-    return out.data + notes.data;
+PluginVersion ReadSegments(const std::vector<Segment>& segments) {
+    std::vector<SegmentBytes> bytes(segments.begin(), segments.end());
+    std::vector<NoteSegment> views;
+    for (const SegmentBytes& segment : bytes) views.push_back(segment.View());
+    return ReadVersionNotes(views);
 }
 
 struct Readable {
     const char* name;
-    Image image;
+    std::vector<Segment> segments;
     const char* version;
     const char* build_id;
 };
@@ -108,9 +79,7 @@ void PrintTo(const Readable& readable, std::ostream* out) { *out << readable.nam
 class ReadsVersion : public ::testing::TestWithParam<Readable> {};
 
 TEST_P(ReadsVersion, FromTheNotes) {
-    qz::test::TempWorkDir dir;
-    dir.Write("plugin.so", Elf(GetParam().image));
-    const PluginVersion found = ReadPluginVersion(dir.Path() + "/plugin.so");
+    const PluginVersion found = ReadSegments(GetParam().segments);
     EXPECT_EQ(found.version, GetParam().version);
     EXPECT_EQ(found.build_id, GetParam().build_id);
 }
@@ -119,69 +88,90 @@ const Note kVersion{"QZ", 1, "2.1.0+3.gabc"};
 const Note kBuild{"QZ", 2, "abc-dirty"};
 
 INSTANTIATE_TEST_SUITE_P(
-    Images, ReadsVersion,
+    Segments, ReadsVersion,
     ::testing::Values(
-        Readable{"Elf64Little", {true, false, 4, {kVersion, kBuild}}, "2.1.0+3.gabc", "abc-dirty"},
-        Readable{"Elf32Big", {false, true, 4, {kVersion, kBuild}}, "2.1.0+3.gabc", "abc-dirty"},
-        Readable{"Elf32Little", {false, false, 4, {kBuild, kVersion}}, "2.1.0+3.gabc", "abc-dirty"},
+        Readable{"VersionFirst", {{4, {kVersion, kBuild}}}, "2.1.0+3.gabc", "abc-dirty"},
+        Readable{"BuildIdFirst", {{4, {kBuild, kVersion}}}, "2.1.0+3.gabc", "abc-dirty"},
+        // A linker may give each note section a segment of its own.
+        Readable{"InTwoSegments",
+                 {{8, {{"GNU", 3, "id"}, kBuild}}, {4, {kVersion}}},
+                 "2.1.0+3.gabc",
+                 "abc-dirty"},
         // A note aligned to 8 pads its name and description to 8.
-        Readable{"AlignedTo8", {true, false, 8, {{"GNU", 5, "x"}, kVersion}}, "2.1.0+3.gabc", ""},
+        Readable{"AlignedTo8", {{8, {{"GNU", 5, "x"}, kVersion}}}, "2.1.0+3.gabc", ""},
         // Type 1 of another owner is someone else's version.
         Readable{"OtherOwnersFirst",
-                 {true, false, 4, {{"GNU", 1, "9.9"}, {"QZX", 1, "8.8"}, kVersion, kBuild}},
+                 {{4, {{"GNU", 1, "9.9"}, {"QZX", 1, "8.8"}, kVersion, kBuild}}},
                  "2.1.0+3.gabc",
                  "abc-dirty"}),
     [](const ::testing::TestParamInfo<Readable>& info) { return info.param.name; });
 
 struct Unreadable {
     const char* name;
-    std::string bytes;  // empty: no file at all
+    std::vector<Segment> segments;
+    std::size_t drop;  // bytes cut from the first segment's end
     const char* reason;
 };
 
 void PrintTo(const Unreadable& unreadable, std::ostream* out) { *out << unreadable.name; }
 
-class RefusesFile : public ::testing::TestWithParam<Unreadable> {};
+class RefusesNotes : public ::testing::TestWithParam<Unreadable> {};
 
-TEST_P(RefusesFile, WithItsReason) {
-    qz::test::TempWorkDir dir;
-    const std::string path = dir.Path() + "/plugin.so";
-    if (!GetParam().bytes.empty()) dir.Write("plugin.so", GetParam().bytes);
+TEST_P(RefusesNotes, WithItsReason) {
+    std::vector<SegmentBytes> bytes(GetParam().segments.begin(), GetParam().segments.end());
+    if (GetParam().drop != 0) {
+        std::string& first = bytes.front().bytes();
+        first.resize(first.size() - GetParam().drop);
+    }
+    std::vector<NoteSegment> views;
+    for (const SegmentBytes& segment : bytes) views.push_back(segment.View());
     try {
-        ReadPluginVersion(path);
+        ReadVersionNotes(views);
         ADD_FAILURE() << "read a version";
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()), GetParam().reason);
     }
-    EXPECT_EQ(PluginVersionLine(path),
-              "plug-in " + path + ": no version (" + GetParam().reason + ")");
-}
-
-const Image kGood{true, false, 4, {kVersion, kBuild}};
-
-std::string Cut(std::size_t drop) {
-    const std::string bytes = Elf(kGood);
-    return bytes.substr(0, bytes.size() - drop);
-}
-
-// kGood with the first note's description size (after the headers and its
-// name size) set past the segment's end.
-std::string OversizedNote() {
-    std::string bytes = Elf(kGood);
-    bytes[64 + 2 * 56 + 4] = '\x7f';
-    return bytes;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, RefusesFile,
-    ::testing::Values(Unreadable{"Missing", "", "No such file or directory"},
-                      Unreadable{"NotElf", "#!/bin/sh\nexit 0\n", "not an ELF file"},
-                      Unreadable{"HeaderCut", Elf(kGood).substr(0, 40), "truncated ELF file"},
-                      Unreadable{"SegmentCut", Cut(1), "truncated ELF file"},
-                      Unreadable{"NoteRunsPastSegment", OversizedNote(), "broken note segment"},
-                      Unreadable{"BuildIdOnly", Elf({true, false, 4, {kBuild}}), "no version note"},
-                      Unreadable{"NoNotes", Elf({false, true, 4, {}}), "no version note"}),
+    Segments, RefusesNotes,
+    ::testing::Values(
+        Unreadable{"NoteRunsPastSegment", {{4, {kVersion}}}, 4, "broken note segment"},
+        Unreadable{"BuildIdOnly", {{4, {kBuild}}}, 0, "no version note"},
+        Unreadable{"NoNotes", {{4, {}}}, 0, "no version note"},
+        Unreadable{"NoSegments", {}, 0, "no version note"}),
     [](const ::testing::TestParamInfo<Unreadable>& info) { return info.param.name; });
+
+std::string BuiltPlugin() {
+    std::ifstream in(QZ_PLUGIN_PATH, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Files the loader refuses have no version, with the loader's word for why.
+TEST(PluginVersion, AFileTheLoaderRefusesHasNone) {
+    qz::test::TempWorkDir dir;
+    std::string other_order = BuiltPlugin();
+    other_order[5] = static_cast<char>(3 - other_order[5]);  // EI_DATA: the other byte order
+    const struct {
+        const char* name;
+        std::string bytes;  // empty: no file at all
+    } cases[] = {{"missing", ""},
+                 {"not_elf", "#!/bin/sh\nexit 0\n"},
+                 {"header_cut", BuiltPlugin().substr(0, 40)},
+                 {"other_byte_order", other_order}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Path() + "/" + c.name + ".so";
+        if (!c.bytes.empty()) dir.Write(std::string(c.name) + ".so", c.bytes);
+        const std::string line = PluginVersionLine(path);
+        const std::string start = "plug-in " + path + ": no version (cannot load it: " + path;
+        EXPECT_EQ(line.rfind(start, 0), 0u) << line;
+        EXPECT_EQ(line.back(), ')') << line;
+    }
+    const std::string folder = PluginVersionLine(dir.Path());
+    EXPECT_EQ(folder,
+              "plug-in " + dir.Path() + ": no version (" + dir.Path() + " is not a regular file)");
+}
 
 TEST(PluginVersion, BuiltPluginCarriesThisBuildsVersion) {
     const PluginVersion found = ReadPluginVersion(QZ_PLUGIN_PATH);

@@ -108,6 +108,10 @@ TEST_F(QzHostCheck, FlawsGiveWarnings) {
         std::vector<std::string> warnings;
         unsigned count;  // warnings in all
     };
+    // A warning at LINE:COLUMN of the configuration.
+    const auto at = [this](const char* line_column) {
+        return "warning: " + dir_.Path() + "/devices.json:" + line_column + ": ";
+    };
     const std::string mode1 = std::string(R"("b_mode": 1, )") + kAllModesSet;
     const std::string mode3 = std::string(R"("b_mode": 3, )") + kAllModesSet;
     const std::string mode5 = std::string(R"("b_mode": 5, )") + kAllModesSet;
@@ -153,8 +157,9 @@ TEST_F(QzHostCheck, FlawsGiveWarnings) {
          nullptr,
          nullptr,
          Devices(R"("di1_mode": 1, "di2": "5", "di3_mode": null)"),
-         {"warning: \"di2_mode\" is not set: input 2 (DI channel 5) is in alarm while it reads 0",
-          "warning: \"di3_mode\" is not set: input 3 (DI channel 3)"},
+         {at("1:44") +
+              "\"di2_mode\" is not set: input 2 (DI channel 5) is in alarm while it reads 0",
+          at("1:84") + "\"di3_mode\" is not set: input 3 (DI channel 3)"},
          2},
         {"unknown_operator_mode",
          nullptr,
@@ -169,8 +174,8 @@ TEST_F(QzHostCheck, FlawsGiveWarnings) {
                                 "di3_alarm_delay": -9, )") +
                  kAllModesSet),
          {"input 1 delays: alarm 3600 s, recovery 0 s",
-          "warning: \"di2_clear_delay\" is 3601 s, longer than an hour: input 2's alarm clears "
-          "only after normal has lasted that long",
+          at("1:89") + "\"di2_clear_delay\" is 3601 s, longer than an hour: input 2's alarm "
+                       "clears only after normal has lasted that long",
           "\"appSetting\" member \"di3_alarm_delay\" is -9, below 0: reads as 0 s",
           "input 3 delays: alarm 0 s, recovery 0 s"},
          2},
@@ -334,7 +339,8 @@ const MistakeCase kMistakeCases[] = {
      R"([{"dataId": 17, "settings": {"appSetting": {"di1_mode": 0, "di2_mode": 0, "di3_mode": 0}}},
         {"dataId": 18, "settings": {"appSetting": {"di1_mode": 0, "di2_mode": 0}}}])",
      2, "  error: device 17: InitSetting failed: ./ini/17.yaml:2:1: end of sequence flow not found",
-     "  warning: \"di3_mode\" is not set: input 3 (DI channel 3) is in alarm while it reads 0"},
+     "  warning: CONFIG:2:51: \"di3_mode\" is not set: input 3 (DI channel 3) is in alarm while "
+     "it reads 0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Field, QzHostCheckMistake, ::testing::ValuesIn(kMistakeCases),

@@ -162,14 +162,11 @@ TEST_F(Timeline, DelayLinesCacheAndFailedCallsAreMarkedInTheirRounds) {
            R"j({"dataId":17,"event":"cache","file":"/c","length":14,"message":"the device took the cached record (14 bytes)","round":0,"status":"loaded"})j")
         .Line(
             R"({"dataId":17,"event":"record","length":14,"recordDataId":17,"round":0,"time":"2026-12-21 09:59:59","typeId":5174,"value1":1,"value2":1,"value3":1})");
-    run.Round(0).Round(1).Line(
-        "  [plugin] QZ_AC_PDU alarm delay di1: alarm absorbed after 0.5 s (delay 5 s)");
+    run.Round(0).Round(1).DelayLine(AlarmDelay::Event::kAlarmAbsorbed, "0.5", 5);
     run.Round(1);
     for (int i = 0; i < 12; ++i) run.Round(0);
-    run.Line("  [plugin] QZ_AC_PDU alarm delay di1: raised after 5.2 s (delay 5 s)")
-        .Alarm("raised", "40F4F0101001");
-    run.Round(1).Line(
-        "  [plugin] QZ_AC_PDU alarm delay di1: recovery absorbed after 0 s (delay 3 s)");
+    run.DelayLine(AlarmDelay::Event::kRaised, "5.2", 5).Alarm("raised", "40F4F0101001");
+    run.Round(1).DelayLine(AlarmDelay::Event::kRecoveryAbsorbed, "0", 3);
     run.Round(0)
         .Line(
             R"({"args":["17","h"],"dataId":17,"event":"call","fault":true,"op":"SaveDeviceHistory","round":17})")
@@ -252,7 +249,7 @@ TEST_F(Timeline, UnusableLinesAreNamedWithTheirNumber) {
         {"delay_line_unread",
          EventLines()
              .Round(0)
-             .Line("  [plugin] QZ_AC_PDU alarm delay di1: raised after soon")
+             .Line(qz::test::DelayLineLead(AlarmDelay::Event::kRaised) + "soon")
              .Text(),
          ":5: a delay line of the plug-in that does not read as one"},
         {"event_after_stop", EventLines().Round(1).Stop().Round(1).Text(),

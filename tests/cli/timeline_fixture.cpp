@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include "drivers/qz_ac_pdu/qz_ac_pdu_lines.h"
+#include "drivers/qz_ac_pdu/qz_ac_pdu_settings.h"
+
 namespace qz::test {
 
 std::vector<DrawnBar> DrawnBars(const XmlElement& svg) {
@@ -22,6 +25,12 @@ double RoundX(const XmlElement& svg, double round) {
     return left + (round - first) / span * width;
 }
 
+std::string DelayLineLead(AlarmDelay::Event event) {
+    return std::string("  [plugin] ") + kDelayLineLead +
+           InputSetting(0, SettingKind::kChannel).key +
+           std::string(kDelayEventTexts[static_cast<std::size_t>(event)]);
+}
+
 EventLines::EventLines(const std::string& settings, const std::string& period) {
     text_ = R"({"devices":[17],"event":"start","period":)" + period +
             R"(,"plugin":"/p/qz_ac_pdu.so","rounds":null,"workdir":"/w"})" + "\n" +
@@ -29,10 +38,19 @@ EventLines::EventLines(const std::string& settings, const std::string& period) {
             R"("settings":)" + settings + "}\n";
 }
 
+std::string EventLines::StatusMembers() const {
+    std::string members;
+    for (std::size_t i = 0; i < std::size(kInputFacts); ++i) {
+        members += std::string(i == 0 ? "" : ",") + "\"" + kInputFacts[i].value_name +
+                   "\":" + std::to_string(statuses_[i]);
+    }
+    return members;
+}
+
 void EventLines::EndRound() {
     if (!in_round_) return;
     text_ += R"({"dataId":17,"event":"values","round":)" + std::to_string(round_) +
-             R"(,"values":{"value1":1,"value2":1,"value3":1}})" + "\n";
+             R"(,"values":{)" + StatusMembers() + "}}\n";
     in_round_ = false;
 }
 
@@ -41,18 +59,24 @@ EventLines& EventLines::Round(int di1, int di2, int di3) {
     in_round_ = true;
     ++round_;
     const std::string round = std::to_string(round_);
-    const auto status = [](int level) { return std::to_string(level == 0 ? 0 : 1); };
+    const int levels[] = {di1, di2, di3};
+    // The default alarm level is 0: a contact at it is in alarm, status 0.
+    for (std::size_t i = 0; i < std::size(kInputFacts); ++i) statuses_[i] = levels[i] == 0 ? 0 : 1;
     text_ += R"({"di":{"1":)" + std::to_string(di1) + R"(,"2":)" + std::to_string(di2) +
              R"(,"3":)" + std::to_string(di3) + R"(},"event":"round","round":)" + round + "}\n";
-    text_ += R"({"dataId":17,"event":"record","length":14,"recordDataId":17,"round":)" + round +
-             R"(,"time":"2026-12-21 10:00:00","typeId":5174,"value1":)" + status(di1) +
-             R"(,"value2":)" + status(di2) + R"(,"value3":)" + status(di3) + "}\n";
+    text_ += R"({"dataId":17,"event":"record","length":)" +
+             std::to_string(sizeof(QZ_AC_PDU_Data_t)) + R"(,"recordDataId":17,"round":)" + round +
+             R"(,"time":"2026-12-21 10:00:00","typeId":5174,)" + StatusMembers() + "}\n";
     return *this;
 }
 
 EventLines& EventLines::Line(const std::string& line) {
     text_ += line + "\n";
     return *this;
+}
+
+EventLines& EventLines::DelayLine(AlarmDelay::Event event, const std::string& elapsed, int delay) {
+    return Line(DelayLineLead(event) + elapsed + kDelayOpen + std::to_string(delay) + kDelayClose);
 }
 
 EventLines& EventLines::Alarm(const std::string& state, const std::string& alarm_id) {
