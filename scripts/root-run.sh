@@ -52,6 +52,9 @@ mount_at() {  # mount_at TARGET MOUNT-ARGUMENT...
     mounted+=("$target")
 }
 
+# The root bound onto itself is a mount point, as / is: unshare(1) can then
+# make a mount namespace inside it.
+mount_at "$root" --bind "$root"
 mount_at "$root/proc" -t proc proc
 mount_at "$root/dev" --bind /dev
 mount_at "$root$source_dir" --bind "$source_dir"
