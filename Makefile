@@ -89,8 +89,8 @@ test-oldsdk: oldsdk-root
 		cmake --build --preset oldsdk -j $(JOBS) && ctest --preset oldsdk -j $(JOBS)'
 	bash tests/package/oldsdk_names_this_commit.sh
 
-# The native suite built and run inside a Debian 13 root (GCC 14, jsoncpp
-# 1.9.6, yaml-cpp 0.8), made once under build/ (scripts/roots/nextsdk).
+# The native suite built and run inside the next generation's Debian 13 root
+# (scripts/roots/nextsdk names its libraries), made once under build/.
 nextsdk-root: deps
 	bash scripts/make-root.sh nextsdk
 
