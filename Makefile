@@ -2,7 +2,7 @@
 # missing first (as root, from Debian's archive).
 PACKAGES ?= build/packages
 
-.PHONY: docs/images/transfer_switch.svg package dist demo test test-under-load test-target-system deps-target test-release test-mipsel test-asan test-tsan test-clang test-oldsdk test-oldsdk-mipsel test-sdk mipsel-sysroot oldsdk-root oldsdk-mipsel-sdk fuzz-ci bench deps deps-mipsel clean
+.PHONY: docs/images/transfer_switch.svg package dist demo test test-under-load test-target-system deps-target test-release test-mipsel test-asan test-tsan test-clang test-oldsdk test-nextsdk test-oldsdk-mipsel test-sdk mipsel-sysroot oldsdk-root nextsdk-root oldsdk-mipsel-sdk fuzz-ci bench deps deps-mipsel clean
 
 JOBS ?= $(shell nproc)
 
@@ -103,6 +103,15 @@ test-oldsdk: oldsdk-root
 		cmake --build --preset oldsdk -j $(JOBS) && ctest --preset oldsdk -j $(JOBS)'
 	bash tests/package/oldsdk_names_this_commit.sh
 
+# The native suite built and run inside the next generation's Debian 13 root
+# (scripts/roots/nextsdk names its libraries), made once under build/.
+nextsdk-root: deps
+	bash scripts/make-root.sh nextsdk
+
+test-nextsdk: nextsdk-root
+	bash scripts/root-run.sh nextsdk sh -c 'cmake --preset nextsdk && \
+		cmake --build --preset nextsdk -j $(JOBS) && ctest --preset nextsdk -j $(JOBS)'
+
 # The mipsel suite built with a previous-generation SDK (GCC 10, glibc 2.31,
 # made once under build/ from Debian 11's cross packages) through the sdk
 # preset, in build/sdk-debian11, and run on the SDK's sysroot alone. Then the
@@ -183,8 +192,9 @@ fuzz-ci: deps
 bench: deps-mipsel
 	bench/report
 
-# Mounts left in the Debian 11 root by an interrupted run are undone first:
-# one of them is this checkout.
+# Mounts left in the Debian 11 and 13 roots by an interrupted run are undone
+# first: one of them is this checkout.
 clean:
 	-umount -l build/oldsdk-root$(CURDIR) build/oldsdk-root/dev build/oldsdk-root/proc 2>/dev/null
+	-umount -l build/nextsdk-root$(CURDIR) build/nextsdk-root/dev build/nextsdk-root/proc 2>/dev/null
 	rm -rf build

@@ -1,4 +1,9 @@
 # Third-party libraries, all from Debian's archive (scripts/install-deps.sh).
+# CMake 3.30 and later find Boost through its own package file (Debian ships
+# one), which the older FindBoost module warns about otherwise.
+if(POLICY CMP0167)
+  cmake_policy(SET CMP0167 NEW)
+endif()
 find_package(Boost 1.74 REQUIRED)
 find_package(jsoncpp CONFIG REQUIRED)
 find_package(yaml-cpp CONFIG QUIET)

@@ -1,61 +1,7 @@
 #!/usr/bin/env bash
-# Runs a command inside the Debian 11 root (scripts/make-oldsdk-root.sh), in
-# this checkout, which is mounted at the same path inside the root; /proc and
-# /dev are mounted for the command's length and unmounted afterwards, also
-# when the command fails or is interrupted. The root has no git: the
-# checkout's version is written to build/qz-version.cmake first and named to
-# the command by QZ_VERSION_FILE (cmake/QzVersion.cmake).
+# Runs a command inside the previous generation's Debian 11 root
+# (scripts/roots/oldsdk, scripts/root-run.sh).
 #
 # Usage: scripts/oldsdk-run.sh COMMAND [ARG...]
 # Environment: QZ_OLDSDK_ROOT, the root (default build/oldsdk-root).
-set -euo pipefail
-source_dir=$(cd "$(dirname "$0")/.." && pwd)
-root=$(realpath -m "${QZ_OLDSDK_ROOT:-$source_dir/build/oldsdk-root}")
-
-if [ ! -e "$root/.qz-ready" ]; then
-    echo "oldsdk-run: no root at $root; run scripts/make-oldsdk-root.sh" >&2
-    exit 1
-fi
-if [ "$(id -u)" -ne 0 ]; then
-    echo "oldsdk-run: chroot needs root" >&2
-    exit 1
-fi
-
-mounted=()
-cleanup() {
-    local i
-    for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
-        umount "${mounted[$i]}" 2>/dev/null || umount -l "${mounted[$i]}" || true
-    done
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-mount_at() {  # mount_at TARGET MOUNT-ARGUMENT...
-    local target=$1
-    shift
-    mkdir -p "$target"
-    mount "$@" "$target"
-    mounted+=("$target")
-}
-
-mount_at "$root/proc" -t proc proc
-mount_at "$root/dev" --bind /dev
-mount_at "$root$source_dir" --bind "$source_dir"
-
-# Outside a git checkout (a source tarball) the build reads the tarball's
-# own version file instead.
-version_env=()
-version_file=$source_dir/build/qz-version.cmake
-mkdir -p "$source_dir/build"
-if cmake -DPROJECT_SOURCE_DIR="$source_dir" -DWRITE="$version_file" \
-        -P "$source_dir/cmake/QzVersion.cmake" 2>/dev/null; then
-    version_env=(QZ_VERSION_FILE="$version_file")
-fi
-
-cd "$source_dir"
-status=0
-chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
-    PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin "${version_env[@]}" \
-    /bin/sh -c 'cd "$1" && shift && exec "$@"' sh "$source_dir" "$@" || status=$?
-exit "$status"
+exec bash "$(dirname "$0")/root-run.sh" oldsdk "$@"

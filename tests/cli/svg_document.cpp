@@ -66,13 +66,25 @@ std::unique_ptr<XmlElement> ParseXml(const std::string& text) {
     XML_SetUserData(parser, &building);
     XML_SetElementHandler(parser, Start, End);
     XML_SetCharacterDataHandler(parser, Characters);
-    const bool parsed =
-        XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_OK;
-    const std::string problem =
-        parsed ? std::string()
-               : std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
-                     std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +
-                     std::to_string(XML_GetCurrentColumnNumber(parser));
+    // Fed a line at a time, so that a failure names its line without expat's
+    // position calls, which newer releases deprecate for ones older releases
+    // lack.
+    bool parsed = true;
+    std::size_t line = 0;
+    std::size_t begin = 0;
+    bool last = false;
+    while (parsed && !last) {
+        const std::size_t newline = text.find('\n', begin);
+        const std::size_t end = newline == std::string::npos ? text.size() : newline + 1;
+        last = end == text.size();
+        ++line;
+        parsed = XML_Parse(parser, text.data() + begin, static_cast<int>(end - begin), last) ==
+                 XML_STATUS_OK;
+        begin = end;
+    }
+    const std::string problem = parsed ? std::string()
+                                       : std::string(XML_ErrorString(XML_GetErrorCode(parser))) +
+                                             " in line " + std::to_string(line);
     XML_ParserFree(parser);
     if (!parsed) throw std::runtime_error("not well-formed XML: " + problem);
     return std::move(building.root);

@@ -23,7 +23,7 @@ struct XmlElement {
 };
 
 // Parses a whole document; a document that is not well-formed XML throws
-// std::runtime_error with the parser's message, line and column.
+// std::runtime_error with the parser's message and the line it failed in.
 std::unique_ptr<XmlElement> ParseXml(const std::string& text);
 
 }  // namespace qz::test

@@ -171,7 +171,8 @@ TEST(LocalTimeLeapSecond, CarriesSecondSixtyLikeTheSecondClock) {
     const std::time_t inserted = 1483228826;  // 2016-12-31 23:59:60
     std::tm local{};
     ASSERT_NE(localtime_r(&inserted, &local), nullptr);
-    ASSERT_EQ(local.tm_sec, 60);
+    ASSERT_EQ(local.tm_sec, 60) << "no leap seconds in right/UTC: its zone data is missing "
+                                   "(Debian's tzdata-legacy from Debian 13 on)";
     EXPECT_EQ(LocalTimeAt(inserted), SecondClockAt(inserted));
     EXPECT_EQ(LocalTimeAt(inserted), ptime(boost::gregorian::date(2017, 1, 1)));
     UseRealTime();
