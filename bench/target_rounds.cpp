@@ -9,7 +9,13 @@
 // show about one nanosecond per instruction (else the program fails). Without
 // it, as on a real controller, the figures are nanoseconds per round.
 //
-//   target_rounds [--icount] [ROUNDS]   (default 1000; QZ_PLUGIN names the plug-in)
+// Each loop of rounds lies between a call of qz_target_rounds_begin and one
+// of qz_target_rounds_end, which do nothing: an emulator that logs the code
+// it executes (scripts/count-target-instructions) counts the instructions
+// between them exactly. --markers runs the rounds alone, without the timed
+// loop of known instructions, for that count.
+//
+//   target_rounds [--icount|--markers] [ROUNDS]   (default 1000; QZ_PLUGIN names the plug-in)
 
 #include <time.h>
 
@@ -25,6 +31,11 @@
 #include "bench/required_round.h"
 #include "tests/support/plugin_library.h"
 #include "tests/support/work_dir.h"
+
+// The markers around each loop of rounds: in the order mode 1 plug-in, mode 1
+// required-work round, mode 2 plug-in, mode 2 required-work round.
+extern "C" __attribute__((noipa)) void qz_target_rounds_begin() {}
+extern "C" __attribute__((noipa)) void qz_target_rounds_end() {}
 
 namespace {
 
@@ -62,7 +73,9 @@ double KnownLoopNs() {
 double NsPerRound(VQTDIDevice& device, int rounds) {
     device.process(0, false);
     const std::int64_t start = NowNs();
+    qz_target_rounds_begin();
     for (int i = 0; i < rounds; ++i) device.process(0, false);
+    qz_target_rounds_end();
     return static_cast<double>(NowNs() - start) / rounds;
 }
 
@@ -83,10 +96,11 @@ double MeasureRequired(int mode, int rounds) {
 
 int main(int argc, char** argv) {
     const bool icount = argc > 1 && std::strcmp(argv[1], "--icount") == 0;
-    const int first = icount ? 2 : 1;
+    const bool markers = argc > 1 && std::strcmp(argv[1], "--markers") == 0;
+    const int first = icount || markers ? 2 : 1;
     const int rounds = argc > first ? std::atoi(argv[first]) : 1000;
     if (argc > first + 1 || rounds <= 0) {
-        std::fprintf(stderr, "usage: %s [--icount] [ROUNDS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--icount|--markers] [ROUNDS]\n", argv[0]);
         return 2;
     }
     std::FILE* out = qz::bench::RedirectStdoutToNull();
@@ -95,6 +109,14 @@ int main(int argc, char** argv) {
     qz::bench::SetDiLevel(3, 1);
     qz::test::TempWorkDir dir;
 
+    if (markers) {
+        for (const int mode : {1, 2}) {
+            MeasureOurs(mode, rounds);
+            MeasureRequired(mode, rounds);
+        }
+        std::fprintf(out, "target rounds: modes 1 and 2, %d rounds each\n", rounds);
+        return 0;
+    }
     const double ns_per_instruction = KnownLoopNs() / kLoopInstructions;
     std::fprintf(out, "target rounds: clock %.4f ns per instruction of a %.0f-instruction loop\n",
                  ns_per_instruction, kLoopInstructions);
