@@ -53,7 +53,7 @@ public:
     bool LoadFromCache(const unsigned char* data, int length) override {
         if (length != static_cast<int>(sizeof(Data))) return false;
         {
-            std::lock_guard<RecordLock> lock(record_lock_);
+            RecordLockGuard lock(record_lock_);
             std::memcpy(&data_, data, sizeof(Data));
             this->data_ready_ = true;
         }
@@ -67,7 +67,7 @@ public:
     void RoundDone() override {
         const boost::posix_time::ptime now = LocalTimeNow();
         {
-            std::lock_guard<RecordLock> lock(record_lock_);
+            RecordLockGuard lock(record_lock_);
             this->data_ready_ = true;
             this->update_time_ = now;
         }
@@ -92,7 +92,7 @@ public:
     bool InitSetting(const Json::Value& settings) override {
         const std::uint32_t data_id = this->DataId();
         {
-            std::lock_guard<RecordLock> lock(record_lock_);
+            RecordLockGuard lock(record_lock_);
             std::memcpy(reinterpret_cast<unsigned char*>(&data_) + offsetof(Data, data_id),
                         &data_id, sizeof data_id);
         }

@@ -151,7 +151,7 @@ unsigned char QZ_AC_PDU::process(char, bool) {
         const std::uint8_t status = StatusOf(level, mode);
         this->*input.status = status;
         {
-            std::lock_guard<RecordLock> lock(record_lock_);
+            RecordLockGuard lock(record_lock_);
             reinterpret_cast<unsigned char*>(&data_)[input.facts.record_offset] = status;
         }
         LogPieces(input.log_label, channel, kSampleLevel, unsigned{level}, kSampleMode,
@@ -174,7 +174,7 @@ float QZ_AC_PDU::Get_Value(unsigned int, const std::string& name) const {
     boost::posix_time::ptime updated;
     std::uint8_t status = 0;
     {
-        std::lock_guard<RecordLock> lock(record_lock_);
+        RecordLockGuard lock(record_lock_);
         ready = data_ready_;
         updated = update_time_;
         if (found != nullptr) status = RecordBytes()[found->facts.record_offset];
