@@ -79,8 +79,10 @@ public:
         this->Reset();
         this->threshold_seq_ = 1;
         this->alarm_changed_ = false;
-        RunCheckThreshold();
-        EvaluateRules();
+        // The mode's facts are looked up once a round.
+        const OperatorModeFacts& facts = FactsOf(b_mode_);
+        if (facts.driver_checks) RunCheckThreshold();
+        EvaluateRules(facts.evaluated);
         LogPieces("rvSize is ", this->rule_values_.size());
         if (this->DoBatchCheckThreshold(this->rule_values_)) this->alarm_changed_ = true;
         this->SaveDeviceHistory(RecordBytes(), sizeof(Data));
@@ -128,7 +130,8 @@ public:
         return VQTVDevice::InitSetting(settings);
     }
 
-    // The driver's own checks of a round, run before the rules of the mode.
+    // The driver's own checks of a round, run before the rules of the mode
+    // in the modes whose facts name them.
     virtual void RunCheckThreshold() {}
 
     // Fills json_data_ with the current values by data name, before the
@@ -173,8 +176,8 @@ private:
     // The tables change only in InitSetting, which never overlaps a round,
     // so an empty table of AI or ALARM rules is seen as such without the rule
     // lock, and a round with none takes no lock for them.
-    void EvaluateRules() {
-        switch (FactsOf(b_mode_).evaluated) {
+    void EvaluateRules(EvaluatedRules evaluated) {
+        switch (evaluated) {
             case EvaluatedRules::kAiRules: {
                 GenJsonData();
                 if (ai_rules_.empty()) break;

@@ -188,7 +188,6 @@ float QZ_AC_PDU::Get_Value(unsigned int, const std::string& name) const {
 }
 
 void QZ_AC_PDU::RunCheckThreshold() {
-    if (!FactsOf(b_mode_).driver_checks) return;
     // Before anything of the round changes: a first round whose texts cannot
     // be made leaves the held states and the numbers as they were.
     const SupplyAlarmTexts& texts = SupplyAlarms();

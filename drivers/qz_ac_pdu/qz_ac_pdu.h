@@ -38,8 +38,8 @@ public:
     // without one, and for any other name.
     float Get_Value(unsigned int index, const std::string& name) const override;
 
-    // In operator mode 1, reports the three supply alarms every round, each
-    // through its input's delays.
+    // Reports the three supply alarms, each through its input's delays: the
+    // engine calls it every round of operator mode 1.
     void RunCheckThreshold() override;
 
 private:
