@@ -27,14 +27,20 @@ char* Put(char* out, const char (&text)[N]) {
     return out + N - 1;
 }
 
-// A single digit directly, other numbers through std::to_chars.
 template <typename Number>
-char* PutNumber(char* out, Number value) {
+__attribute__((noinline)) char* PutDigits(char* out, Number value) {
+    return std::to_chars(out, out + 20, value).ptr;
+}
+
+// A single digit directly, in place (-Os would make a call of it), other
+// numbers through std::to_chars.
+template <typename Number>
+__attribute__((always_inline)) inline char* PutNumber(char* out, Number value) {
     if (static_cast<std::make_unsigned_t<Number>>(value) < 10) {
         *out = static_cast<char>('0' + value);
         return out + 1;
     }
-    return std::to_chars(out, out + 20, value).ptr;
+    return PutDigits(out, value);
 }
 
 void WriteLine(const char* line, const char* end) {
