@@ -141,9 +141,10 @@ inline char* Put(char* out, std::string_view text) {
     std::memcpy(out, text.data(), text.size());
     return out + text.size();
 }
-// A single digit, the usual case of a round's numbers, directly.
+// A single digit, the usual case of a round's numbers, directly, in place
+// even where the build optimises for size (which would make a call of it).
 template <typename Number, typename = std::enable_if_t<std::is_integral_v<Number>>>
-char* Put(char* out, Number value) {
+__attribute__((always_inline)) inline char* Put(char* out, Number value) {
     if (static_cast<std::make_unsigned_t<Number>>(value) < 10) {
         *out = static_cast<char>('0' + value);
         return out + 1;
