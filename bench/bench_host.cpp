@@ -1,7 +1,7 @@
 // A host that does the least a controller must do for the plug-in to run:
 // it reads DI levels from a table and copies what the engine queues.
 // Construction, Init and InitV, which keep the host tables of a device that
-// its configuration names, are the stand-in host's (host/vqt_device_base.cpp).
+// its configuration names, are the stand-in host's (host/runtime/vqt_device_base.cpp).
 // Nothing is recorded, so a benchmark times the plug-in and not a test
 // double.
 
@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "framework/vqt_di_device.h"
-#include "host/time_stamp.h"
-#include "host/vqt_device_base.h"
+#include "host/runtime/time_stamp.h"
+#include "host/runtime/vqt_device_base.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "fuzz/fuzz_entries.h"
 #include "fuzz/fuzz_environment.h"
 #include "fuzz/fuzz_input.h"
-#include "host/host_runtime.h"
+#include "host/runtime/host_runtime.h"
 
 namespace qz::fuzz {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/qz_host/errors.h"
+#include "host/qz_host/run/errors.h"
 
 namespace fs = std::filesystem;
 

@@ -12,17 +12,17 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/qz_host/check_command.h"
-#include "host/qz_host/errors.h"
-#include "host/qz_host/event_output.h"
+#include "host/qz_host/check/check_command.h"
 #include "host/qz_host/install_layout.h"
 #include "host/qz_host/line_streams.h"
 #include "host/qz_host/options.h"
-#include "host/qz_host/plugin_version.h"
-#include "host/qz_host/run_command.h"
-#include "host/qz_host/stop_signals.h"
-#include "host/qz_host/timeline_command.h"
-#include "host/qz_host/timeline_tap.h"
+#include "host/qz_host/run/errors.h"
+#include "host/qz_host/run/event_output.h"
+#include "host/qz_host/run/plugin_version.h"
+#include "host/qz_host/run/run_command.h"
+#include "host/qz_host/run/stop_signals.h"
+#include "host/qz_host/timeline/timeline_command.h"
+#include "host/qz_host/timeline/timeline_tap.h"
 #include "host/streams/cout_redirect.h"
 
 namespace {
@@ -94,7 +94,7 @@ int Main(Options& options, std::ostream& out) {
 
     int status = kExitOk;
     if (options.command == Command::kCheck) {
-        status = CheckDevices(options, plugin, out);
+        status = CheckDevices(options.config, plugin, out);
     } else {
         std::unique_ptr<EventSink> events =
             options.json ? MakeJsonLinesSink(out) : MakeHumanSink(out, options.calls);

@@ -6,10 +6,10 @@
 #include <iterator>
 #include <string>
 
-#include "host/host_runtime.h"
+#include "host/runtime/host_runtime.h"
 
-#include "host/qz_host/errors.h"
 #include "host/qz_host/options.h"
+#include "host/qz_host/run/errors.h"
 
 namespace {
 

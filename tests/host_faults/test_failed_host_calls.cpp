@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/cached_record.h"
-#include "tests/cli/host_process.h"
+#include "tests/qz_host/cached_record.h"
+#include "tests/qz_host/host_process.h"
 #include "tests/support/work_dir.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <json/value.h>
 
-#include "host/host_runtime.h"
+#include "host/runtime/host_runtime.h"
 #include "tests/support/hosted_device.h"
 #include "tests/support/rules_test_driver.h"
 #include "tests/support/work_dir.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/host_runtime.h"
+#include "host/runtime/host_runtime.h"
 #include "host/streams/cout_redirect.h"
 #include "tests/reliability/rules_device.h"
 #include "tests/support/fake_clock.h"

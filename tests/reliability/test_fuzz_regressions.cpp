@@ -15,7 +15,7 @@
 
 #include "fuzz/fuzz_entries.h"
 #include "fuzz/fuzz_environment.h"
-#include "host/host_runtime.h"
+#include "host/runtime/host_runtime.h"
 #include "tests/support/allocation_counter.h"
 
 namespace qz::test {

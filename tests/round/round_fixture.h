@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_runtime.h"
+#include "host/runtime/host_runtime.h"
 #include "host/streams/cout_redirect.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/hosted_device.h"

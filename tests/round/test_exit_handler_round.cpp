@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_runtime.h"
+#include "host/runtime/host_runtime.h"
 #include "tests/support/hosted_device.h"
 
 namespace qz::test {

@@ -11,7 +11,7 @@
 
 #include <json/writer.h>
 
-#include "host/host_runtime.h"
+#include "host/runtime/host_runtime.h"
 #include "host/streams/cout_redirect.h"
 #include "tests/support/hosted_device.h"
 #include "tests/support/rules_test_driver.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_runtime.h"
+#include "host/runtime/host_runtime.h"
 #include "host/streams/cout_redirect.h"
 #include "tests/support/hosted_device.h"
 #include "tests/support/rules_test_driver.h"

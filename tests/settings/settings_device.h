@@ -5,7 +5,7 @@
 
 #include <json/value.h>
 
-#include "host/host_runtime.h"
+#include "host/runtime/host_runtime.h"
 #include "tests/settings/output_lines.h"
 #include "tests/support/engine_probe.h"
 #include "tests/support/hosted_device.h"

@@ -7,7 +7,7 @@
 #include <json/value.h>
 
 #include "framework/vqt_di_device.h"
-#include "host/host_runtime.h"
+#include "host/runtime/host_runtime.h"
 
 namespace qz::test {
 

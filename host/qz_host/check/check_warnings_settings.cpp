@@ -1,0 +1,318 @@
+#include "host/qz_host/check/check_warnings_settings.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string_view>
+
+#include "drivers/qz_ac_pdu/qz_ac_pdu_settings.h"
+#include "host/qz_host/run/json_document.h"
+#include "host/qz_host/run/nearest_key.h"
+#include "unidata/band_threshold_settings.h"
+#include "unidata/mobile_threshold_settings.h"
+#include "unidata/settings_text.h"
+
+namespace {
+
+// The value as the settings show it: a text in quotes, a number bare.
+std::string Shown(const Json::Value& value) {
+    return value.isString() ? "\"" + value.asString() + "\"" : value.asString();
+}
+
+// Whether strtod reads the whole text as a finite number.
+std::optional<double> WholeNumber(const std::string& text) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const double number = std::strtod(begin, &end);
+    if (end == begin || *end != '\0' || !std::isfinite(number)) return std::nullopt;
+    return number;
+}
+
+// The number a value says, when it says one: a JSON number, or a text that
+// is a number whole. A boolean says none.
+std::optional<double> Denoted(const Json::Value& value) {
+    if (value.isBool()) return std::nullopt;
+    if (value.isNumeric()) return value.asDouble();
+    return WholeNumber(value.asString());
+}
+
+// Whether the value is one that the device reads: a scalar that is not null.
+bool Readable(const Json::Value* value) {
+    return value != nullptr && !value->isNull() && !value->isArray() && !value->isObject();
+}
+
+const char* KindOf(const Json::Value& value) {
+    if (value.isArray()) return "an array";
+    if (value.isString()) return "a text";
+    if (value.isBool()) return "a boolean";
+    return "a number";
+}
+
+std::string FloatText(float value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+// What a key of its kind reads as, for a reader.
+std::string Reading(const SettingFacts& setting, long long read) {
+    const std::string number = std::to_string(read);
+    switch (setting.kind) {
+        case SettingKind::kOperatorMode:
+            return "operator mode " + number;
+        case SettingKind::kChannel:
+            return "DI channel " + number;
+        case SettingKind::kLevel:
+            return "level " + number;
+        case SettingKind::kAlarmDelay:
+        case SettingKind::kClearDelay:
+            break;
+    }
+    return number + " s";
+}
+
+// A bound for a reader: int's own are "int".
+std::string BoundText(long long bound) {
+    return bound == INT_MAX || bound == INT_MIN ? std::string("int") : std::to_string(bound);
+}
+
+// How an integer value differs from a whole number within `min`..`max`
+// that is read as `expected` gives for it, or nothing. `beyond` follows the
+// upper bound in the text.
+template <typename Expected>
+std::optional<std::string> IntegerFlaw(const Json::Value& value, long long read, long long min,
+                                       long long max, const char* beyond, Expected expected) {
+    const std::string is = "is " + Shown(value) + ", ";
+    if (value.isBool()) return is + "a boolean";
+    const std::optional<double> number = Denoted(value);
+    if (!number) return is + "not a number";
+    if (*number != std::floor(*number)) return is + "not a whole number";
+    if (*number < static_cast<double>(min)) return is + "below " + BoundText(min);
+    if (*number > static_cast<double>(max)) return is + "beyond " + BoundText(max) + beyond;
+    if (read != expected(static_cast<long long>(*number))) return is + "not a decimal number";
+    return std::nullopt;
+}
+
+std::optional<std::string> SettingFlaw(const SettingFacts& setting, const Json::Value& value,
+                                       long long read) {
+    const bool delay =
+        setting.kind == SettingKind::kAlarmDelay || setting.kind == SettingKind::kClearDelay;
+    return IntegerFlaw(value, read, setting.min, setting.max, delay ? " s, the longest delay" : "",
+                       [&setting](long long number) {
+                           return setting.kind == SettingKind::kLevel ? (number != 0 ? 1 : 0)
+                                                                      : number;
+                       });
+}
+
+// Warnings that name a member of the configuration by its position.
+class Warnings {
+public:
+    explicit Warnings(const std::string& config_path) : config_path_(config_path) {}
+
+    void Add(const Json::Value& at, const std::string& text) {
+        texts_.push_back(JsonLocation(config_path_, at) + ": " + text);
+    }
+    // A warning of a member that may be missing from the document, at the
+    // value that stands for it; without one it names no place.
+    void Add(const Json::Value* at, const std::string& text) {
+        if (at != nullptr) return Add(*at, text);
+        texts_.push_back(text);
+    }
+
+    // The members of `object` that are none of `known`, named as in `where`.
+    void UnknownKeys(const Json::Value& object, const std::string& where,
+                     const std::vector<std::string_view>& known) {
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const std::string key = it.name();
+            bool found = false;
+            for (std::string_view name : known) found = found || name == key;
+            if (found) continue;
+            const std::optional<std::string_view> meant = NearestKey(key, known);
+            Add(*it, "unknown key \"" + key + "\" in " + where + ", not read" +
+                         (meant ? " (did you mean \"" + std::string(*meant) + "\"?)" : ""));
+        }
+    }
+
+    std::vector<std::string> Take() { return std::move(texts_); }
+
+private:
+    const std::string& config_path_;
+    std::vector<std::string> texts_;
+};
+
+std::vector<std::string_view> AppSettingKeys() {
+    std::vector<std::string_view> keys;
+    for (const SettingFacts& setting : kSettings) keys.push_back(setting.key);
+    return keys;
+}
+
+void CheckAppSetting(const Json::Value& app, Warnings& warnings) {
+    warnings.UnknownKeys(app, std::string("\"") + kAppSettingKey + "\"", AppSettingKeys());
+    for (const SettingFacts& setting : kSettings) {
+        const Json::Value* value = FindMember(app, setting.key);
+        if (!Readable(value)) continue;
+        const long long read = ReadSetting(setting, value->asString());
+        if (const auto flaw = SettingFlaw(setting, *value, read)) {
+            warnings.Add(*value, std::string("\"") + kAppSettingKey + "\" member \"" + setting.key +
+                                     "\" " + *flaw + ": reads as " + Reading(setting, read));
+        }
+    }
+    // The channels as the device takes them, and the member that gave each.
+    struct Channel {
+        long long number;
+        const Json::Value* member;  // null for the default
+    };
+    std::vector<Channel> channels;
+    for (std::size_t input = 0; input < std::size(kInputFacts); ++input) {
+        const SettingFacts& setting = InputSetting(input, SettingKind::kChannel);
+        const Json::Value* value = FindMember(app, setting.key);
+        if (Readable(value)) {
+            channels.push_back({ReadSetting(setting, value->asString()), value});
+        } else {
+            channels.push_back({setting.default_value, nullptr});
+        }
+    }
+    for (std::size_t later = 1; later < channels.size(); ++later) {
+        for (std::size_t earlier = 0; earlier < later; ++earlier) {
+            if (channels[earlier].number != channels[later].number) continue;
+            const Channel& given =
+                channels[later].member != nullptr ? channels[later] : channels[earlier];
+            warnings.Add(*given.member, "inputs " + std::to_string(earlier + 1) + " and " +
+                                            std::to_string(later + 1) + " both read DI channel " +
+                                            std::to_string(channels[later].number) +
+                                            ": one contact gives both their supply alarms");
+            break;
+        }
+    }
+}
+
+std::vector<std::string_view> BandEntryKeys() {
+    std::vector<std::string_view> keys = {kBandEntryIdKey, kBandEntrySignalKey};
+    for (const BandMembers& band : kBandMembers) {
+        keys.insert(keys.end(), {band.value, band.recovery, band.level});
+    }
+    return keys;
+}
+
+std::vector<std::string_view> MobileEntryKeys() {
+    std::vector<std::string_view> keys = {kMobileSignalNameKey};
+    for (const MobileDescriptionPart& part : kMobileDescriptionParts) keys.push_back(part.key);
+    return keys;
+}
+
+void CheckBandEntry(const std::string& name, const Json::Value& entry, Warnings& warnings) {
+    const std::string where = ThresholdEntryWhere(name);
+    warnings.UnknownKeys(entry, where, BandEntryKeys());
+    for (const BandMembers& band : kBandMembers) {
+        for (const char* key : {band.value, band.recovery, band.level}) {
+            const Json::Value* value = FindMember(entry, key);
+            if (!Readable(value)) continue;
+            const std::string text = value->asString();
+            if (text.empty()) continue;  // the band is not loaded
+            const std::string member = where + " member \"" + key + "\" ";
+            if (key == band.level) {
+                const int read = SettingInt(text);
+                const auto flaw = IntegerFlaw(*value, read, INT_MIN, INT_MAX, "",
+                                              [](long long number) { return number; });
+                if (flaw)
+                    warnings.Add(*value, member + *flaw + ": reads as " + std::to_string(read));
+                continue;
+            }
+            const float read = SettingFloat(text);
+            if (value->isBool()) {
+                warnings.Add(*value,
+                             member + "is " + text + ", a boolean: reads as " + FloatText(read));
+            } else if (!std::isfinite(read)) {
+                warnings.Add(*value, member + "is " + Shown(*value) + ", not finite: reads as " +
+                                         FloatText(read) + ", which no value passes");
+            } else if (!WholeNumber(text)) {
+                warnings.Add(*value, member + "is " + Shown(*value) + ", not a number: reads as " +
+                                         FloatText(read));
+            }
+        }
+    }
+}
+
+// "appSetting", when it is an object: what an input's key is missing from.
+const Json::Value* AppSettingObject(const Json::Value& settings) {
+    const Json::Value* app = FindMember(settings, kAppSettingKey);
+    return app != nullptr && app->isObject() ? app : nullptr;
+}
+
+// A supply alarm delayed longer than this is easily taken for one that
+// never comes.
+constexpr long long kLongDelaySeconds = 3600;
+
+}  // namespace
+
+std::vector<std::string> UnsetLevelWarnings(const Json::Value& settings,
+                                            const std::string& config_path) {
+    Warnings warnings(config_path);
+    const Json::Value* app = AppSettingObject(settings);
+    for (std::size_t i = 0; i < std::size(kInputFacts); ++i) {
+        const SettingFacts& level = InputSetting(i, SettingKind::kLevel);
+        const Json::Value* mode = app != nullptr ? FindMember(*app, level.key) : nullptr;
+        if (mode != nullptr && !mode->isNull()) continue;
+        warnings.Add(mode != nullptr ? mode : app, std::string("\"") + level.key +
+                                                       "\" is not set: input " +
+                                                       std::to_string(i + 1) + " (DI channel " +
+                                                       std::to_string(TakenInput(app, i).channel) +
+                                                       ") is in alarm while it reads 0");
+    }
+    return warnings.Take();
+}
+
+InputDelays DelaysOf(const Json::Value& settings, std::size_t input,
+                     const std::string& config_path) {
+    Warnings warnings(config_path);
+    const Json::Value* app = AppSettingObject(settings);
+    const InputTaken taken = TakenInput(app, input);
+    InputDelays delays{taken.alarm_delay, taken.clear_delay, {}};
+    const std::string number = std::to_string(input + 1);
+    const struct {
+        SettingKind kind;
+        long long seconds;
+        const char* after;
+    } kinds[] = {{SettingKind::kAlarmDelay, delays.alarm, "is raised only after the fault"},
+                 {SettingKind::kClearDelay, delays.recovery, "clears only after normal"}};
+    for (const auto& kind : kinds) {
+        if (kind.seconds <= kLongDelaySeconds) continue;
+        const char* key = InputSetting(input, kind.kind).key;
+        warnings.Add(app != nullptr ? FindMember(*app, key) : nullptr,
+                     std::string("\"") + key + "\" is " + std::to_string(kind.seconds) +
+                         " s, longer than an hour: input " + number + "'s alarm " + kind.after +
+                         " has lasted that long");
+    }
+    delays.warnings = warnings.Take();
+    return delays;
+}
+
+std::vector<std::string> SettingsWarnings(const Json::Value& settings,
+                                          const OperatorModeFacts& mode,
+                                          const std::string& config_path) {
+    Warnings warnings(config_path);
+    warnings.UnknownKeys(settings, "the settings",
+                         {std::begin(kSettingsKeys), std::end(kSettingsKeys)});
+    const Json::Value* app = FindMember(settings, kAppSettingKey);
+    if (app != nullptr && !app->isNull() && !app->isObject()) {
+        warnings.Add(*app, std::string("\"") + kAppSettingKey + "\" is " + KindOf(*app) +
+                               ", not an object: none of it is read");
+    } else if (app != nullptr && app->isObject()) {
+        CheckAppSetting(*app, warnings);
+    }
+    const Json::Value* thresholds = FindMember(settings, kThresholdSettingKey);
+    if (thresholds != nullptr && thresholds->isObject()) {
+        for (auto it = thresholds->begin(); it != thresholds->end(); ++it) {
+            if (!it->isObject()) continue;
+            if (mode.settings_form == SettingsForm::kBands) {
+                CheckBandEntry(it.name(), *it, warnings);
+            } else if (mode.settings_form == SettingsForm::kMobile) {
+                warnings.UnknownKeys(*it, ThresholdEntryWhere(it.name()), MobileEntryKeys());
+            }
+        }
+    }
+    return warnings.Take();
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+#include "host/qz_host/timeline/timeline_model.h"
+
+// The timeline as one self-contained SVG document (UTF-8): per device its
+// inputs' levels, the record's status, its alarms and what the host did,
+// against round and time, under a legend and titles. A long run is binned
+// into columns of a few pixels. The root element carries the round scale
+// as data- attributes (plot left and width, first round, rounds spanned).
+std::string TimelineSvg(const Timeline& timeline);
