@@ -30,9 +30,9 @@
 # in the SDK, and the probe must run under qemu on the sysroot alone
 # (scripts/sysroot-run).
 #
-# Made once: a folder whose stamp holds the same key (a hash of this script
-# and its patches) is kept; a copy is kept in the cache folder as well and
-# taken from there when the folder is missing.
+# Made once: a folder whose stamp holds the same key (a hash of this script,
+# its patches, the toolchain file and the string ABI) is kept; a copy is kept
+# in the cache folder as well and taken from there when the folder is missing.
 #
 # Usage: scripts/make-oldsdk-mipsel.sh [SDK]   (default build/oldsdk-mipsel-sdk)
 # Then:  QZ_SDK_NAME=debian11 QZ_SDK_COMPILER=$SDK/bin/mipsel-linux-gnu- \
