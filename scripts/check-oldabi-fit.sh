@@ -10,7 +10,7 @@
 #
 # Usage: scripts/check-oldabi-fit.sh OLDABI-SDK OLDABI-BUILD NEWABI-PLUGIN
 #   OLDABI-BUILD is the SDK's build folder; the root is made in its
-#   controller-root/ (the sysroot's files linked, not copied).
+#   controller-root/ (the sysroot's files hard-linked where they can be).
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 2
 
@@ -25,7 +25,7 @@ new=$3
 failed=0
 
 rm -rf "$root"
-cp -al "$1/sysroot" "$root" &&
+{ cp -al "$1/sysroot" "$root" 2>/dev/null || { rm -rf "$root" && cp -a "$1/sysroot" "$root"; }; } &&
     DESTDIR=$(realpath "$root") cmake --install "$2" --prefix /opt/qz >/dev/null || exit 2
 
 # expect STATUS COMMAND...: the command exits with STATUS; a refusal must
