@@ -2,7 +2,7 @@
 # missing first (as root, from Debian's archive).
 PACKAGES ?= build/packages
 
-.PHONY: docs/images/transfer_switch.svg package dist demo test test-under-load test-target-system deps-target test-release test-mipsel test-asan test-tsan test-clang test-oldsdk test-nextsdk test-oldsdk-mipsel test-sdk mipsel-sysroot oldsdk-root nextsdk-root oldsdk-mipsel-sdk fuzz-ci bench deps deps-mipsel clean
+.PHONY: docs/images/transfer_switch.svg package dist demo test test-under-load test-target-system deps-target test-release test-mipsel test-asan test-tsan test-clang test-oldsdk test-nextsdk test-oldsdk-mipsel test-oldsdk-mipsel-oldabi test-sdk mipsel-sysroot oldsdk-root nextsdk-root oldsdk-mipsel-sdk oldsdk-mipsel-oldabi-sdk fuzz-ci bench deps deps-mipsel clean
 
 JOBS ?= $(shell nproc)
 
@@ -135,6 +135,28 @@ test-oldsdk-mipsel: oldsdk-mipsel-sdk oldsdk-root
 	cmake --build --preset mipsel -j $(JOBS) --target qz_ac_pdu
 	bash scripts/check-oldsdk-mipsel-fit.sh $(OLDSDK_MIPSEL) build/sdk-debian11/plugin/qz_ac_pdu.so \
 		build/mipsel/plugin/qz_ac_pdu.so build/oldsdk-root
+
+# The same SDK for a controller whose C++ runtime keeps the std::string of
+# before GCC 5: its jsoncpp, yaml-cpp and GoogleTest built with
+# -D_GLIBCXX_USE_CXX11_ABI=0 (cmake/toolchains/old-string-abi.cmake), and the
+# whole mipsel suite built the same way through the sdk-oldabi preset, in
+# build/sdk-oldabi-debian11, and run on that SDK's sysroot alone. Then that
+# build's qz-host must load its own plug-in and refuse the old SDK's one, for
+# the string ABI (scripts/check-oldabi-fit.sh).
+OLDSDK_MIPSEL_OLDABI ?= $(CURDIR)/build/oldsdk-mipsel-oldabi-sdk
+OLDSDK_MIPSEL_OLDABI_ENV = QZ_SDK_NAME=debian11 QZ_SDK_SYSROOT=$(OLDSDK_MIPSEL_OLDABI)/sysroot \
+	QZ_SDK_COMPILER=$(OLDSDK_MIPSEL_OLDABI)/bin/mipsel-linux-gnu-
+oldsdk-mipsel-oldabi-sdk: deps-mipsel
+	QZ_OLDSDK_CXX11_ABI=0 JOBS=$(JOBS) bash scripts/make-oldsdk-mipsel.sh $(OLDSDK_MIPSEL_OLDABI)
+
+test-oldsdk-mipsel-oldabi: oldsdk-mipsel-oldabi-sdk oldsdk-mipsel-sdk
+	$(OLDSDK_MIPSEL_OLDABI_ENV) cmake --preset sdk-oldabi "-DQZ_DEB_DEPENDS=$(OLDSDK_MIPSEL_DEPENDS)"
+	$(OLDSDK_MIPSEL_OLDABI_ENV) cmake --build --preset sdk-oldabi -j $(JOBS)
+	$(OLDSDK_MIPSEL_OLDABI_ENV) ctest --preset sdk-oldabi -j $(JOBS)
+	$(OLDSDK_MIPSEL_ENV) cmake --preset sdk "-DQZ_DEB_DEPENDS=$(OLDSDK_MIPSEL_DEPENDS)" >/dev/null
+	$(OLDSDK_MIPSEL_ENV) cmake --build --preset sdk -j $(JOBS) --target qz_ac_pdu
+	bash scripts/check-oldabi-fit.sh $(OLDSDK_MIPSEL_OLDABI) build/sdk-oldabi-debian11 \
+		build/sdk-debian11/plugin/qz_ac_pdu.so
 
 # A booted MIPS system: the old SDK's size-optimised build (qz-host, the
 # plug-in, the target-rounds measurement) with the SDK's runtime libraries in

@@ -19,14 +19,20 @@
 # compiler and the project's own toolchain file; Boost's headers are the
 # root's (Debian 11's libboost1.74-dev).
 #
+# With QZ_OLDSDK_CXX11_ABI=0 the libraries are built as those of a controller
+# whose C++ runtime keeps libstdc++'s std::string of before GCC 5
+# (-D_GLIBCXX_USE_CXX11_ABI=0, cmake/toolchains/old-string-abi.cmake): the
+# compiler and the C and C++ libraries are the same, jsoncpp, yaml-cpp and
+# GoogleTest take and return the other std::string.
+#
 # Before it is kept, the SDK's compiler builds and links a probe that uses
 # all the libraries: every header, library and start file it reads must lie
 # in the SDK, and the probe must run under qemu on the sysroot alone
 # (scripts/sysroot-run).
 #
-# Made once: a folder whose stamp holds the same key (a hash of this script
-# and its patches) is kept; a copy is kept in the cache folder as well and
-# taken from there when the folder is missing.
+# Made once: a folder whose stamp holds the same key (a hash of this script,
+# its patches, the toolchain file and the string ABI) is kept; a copy is kept
+# in the cache folder as well and taken from there when the folder is missing.
 #
 # Usage: scripts/make-oldsdk-mipsel.sh [SDK]   (default build/oldsdk-mipsel-sdk)
 # Then:  QZ_SDK_NAME=debian11 QZ_SDK_COMPILER=$SDK/bin/mipsel-linux-gnu- \
@@ -35,7 +41,8 @@
 # patchelf (scripts/install-mipsel-deps.sh, scripts/install-deps.sh).
 # Environment: JOBS (parallel compile jobs, default nproc); QZ_OLDSDK_ROOT
 # (the Debian 11 root, default build/oldsdk-root); QZ_OLDSDK_CACHE (default
-# ${XDG_CACHE_HOME:-$HOME/.cache}/qz-ac-pdu, empty for none).
+# ${XDG_CACHE_HOME:-$HOME/.cache}/qz-ac-pdu, empty for none);
+# QZ_OLDSDK_CXX11_ABI (1, the default, or 0: the string ABI of the libraries).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
@@ -46,6 +53,12 @@ cache=${QZ_OLDSDK_CACHE-${XDG_CACHE_HOME:-$HOME/.cache}/qz-ac-pdu}
 jobs=${JOBS:-$(nproc)}
 triple=mipsel-linux-gnu
 gcc_version=10
+cxx11_abi=${QZ_OLDSDK_CXX11_ABI:-1}
+case $cxx11_abi in
+    1) toolchain=$source_dir/cmake/toolchains/$triple.cmake ;;
+    0) toolchain=$source_dir/cmake/toolchains/old-string-abi.cmake ;;
+    *) printf 'make-oldsdk-mipsel: error: QZ_OLDSDK_CXX11_ABI is 0 or 1, not %s\n' "$cxx11_abi" >&2; exit 2 ;;
+esac
 
 # Source archives: path in the archive's pool and SHA-256.
 sources=(
@@ -57,7 +70,8 @@ sources=(
 log() { printf 'make-oldsdk-mipsel: %s\n' "$*"; }
 die() { printf 'make-oldsdk-mipsel: error: %s\n' "$*" >&2; exit 1; }
 
-key=$(cat "$0" scripts/oldsdk-mipsel/* | sha256sum | cut -c1-16)
+key=$({ cat "$0" scripts/oldsdk-mipsel/* "$toolchain"; echo "cxx11_abi=$cxx11_abi"; } |
+    sha256sum | cut -c1-16)
 stamp=.qz-sdk
 ready() { [[ -f $1/$stamp ]] && grep -qx "key=$key" "$1/$stamp"; }
 
@@ -192,7 +206,7 @@ cross_build() {  # cross_build NAME SOURCE-FOLDER CMAKE-OPTION...
     shift 2
     log "building $name"
     cmake -S "$src" -B "$work/build-$name" -G Ninja -Wno-dev \
-        -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/toolchains/$triple.cmake" \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr "$@" >"$work/$name.log" 2>&1 &&
         cmake --build "$work/build-$name" -j "$jobs" >>"$work/$name.log" 2>&1 &&
         DESTDIR="$sysroot" cmake --install "$work/build-$name" >>"$work/$name.log" 2>&1 || {
@@ -231,7 +245,7 @@ for program in cc1plus collect2 as ld; do
     [[ $(realpath -m "$found") == "$partial"/* ]] ||
         die "the SDK's compiler would run $program from outside the SDK: $found"
 done
-TMPDIR="$work" "$QZ_SDK_COMPILER"g++ --sysroot="$sysroot" -H -Wl,--trace -o "$work/probe" "$work/probe.cpp" \
+TMPDIR="$work" "$QZ_SDK_COMPILER"g++ --sysroot="$sysroot" -D_GLIBCXX_USE_CXX11_ABI="$cxx11_abi" -H -Wl,--trace -o "$work/probe" "$work/probe.cpp" \
     -I"$sysroot/usr/include/jsoncpp" -ljsoncpp -lyaml-cpp >"$work/probe.log" 2>&1 || {
     cat "$work/probe.log" >&2
     die "the SDK's compiler cannot build the probe"
@@ -247,6 +261,11 @@ fi
 needed=$(readelf -dW "$work/probe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | tr '\n' ' ')
 [[ $needed == *"libstdc++.so.6 "* && $needed == *"libyaml-cpp.so.0.6 "* && $needed == *"libjsoncpp.so.25 "* ]] ||
     die "the probe does not load the SDK's shared libraries (it needs: $needed)"
+# The probe takes std::string from yaml-cpp: the string ABI it was linked
+# with is the libraries'.
+if [[ $cxx11_abi == 0 ]] && "$QZ_SDK_COMPILER"nm -D --undefined-only "$work/probe" | grep -q __cxx11; then
+    die "the probe built with -D_GLIBCXX_USE_CXX11_ABI=0 still takes std::__cxx11 symbols"
+fi
 qemu=$(command -v qemu-mipsel-static) ||
     die "no qemu-mipsel-static (scripts/install-mipsel-deps.sh installs it)"
 printed=$(cd "$work" && "$source_dir/scripts/sysroot-run" --qemu "$qemu" --bind "$work" \
@@ -259,6 +278,7 @@ rm -rf "$work"
     echo "compiler=gcc $gcc_version ($(chroot "$root" dpkg-query -W -f='${Version}' "g++-$gcc_version-$triple"))"
     echo "libc=$(chroot "$root" dpkg-query -W -f='${Version}' "libc6-${triple%%-*}-cross" 2>/dev/null || true)"
     echo "mirror=$mirror"
+    echo "cxx11_abi=$cxx11_abi"
 } >"$partial/$stamp"
 mv "$partial" "$sdk"
 if [[ -n $cached ]] && mkdir -p "$cache" 2>/dev/null; then
