@@ -1,12 +1,15 @@
 #include "host/qz_host/check/check_warnings.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <optional>
 #include <string_view>
 
@@ -15,7 +18,7 @@
 #include <boost/property_tree/exceptions.hpp>
 #include <boost/property_tree/ptree.hpp>
 
-#include "host/qz_host/check/yaml_duplicates.h"
+#include "host/qz_host/check/threshold_file_text.h"
 #include "host/qz_host/run/file_reading.h"
 #include "host/streams/cout_redirect.h"
 #include "unidata/rule_tables.h"
@@ -29,6 +32,29 @@ std::string Cause(int error) { return std::strerror(error); }
 bool EndsWith(const std::string& text, std::string_view ending) {
     return text.size() >= ending.size() &&
            text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+// A threshold file is a few kilobytes; more than this is surely none.
+constexpr std::size_t kLargestThresholdFile = 16 * 1024 * 1024;
+
+// The text of a threshold file, read whole; nothing when it cannot be read.
+std::optional<std::string> FileText(const std::string& name) {
+    FileRead read = ReadWholeFile(name, kLargestThresholdFile);
+    if (read.status != FileRead::kRead) return std::nullopt;
+    return std::move(read.bytes);
+}
+
+// Why a file cannot be read, in the system's words: "cannot open it: ..."
+// or "cannot read it: ...". Nothing when it can be read now.
+std::optional<std::string> SystemReason(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return "cannot open it: " + Cause(errno);
+    char byte;
+    const ssize_t got = ::read(fd, &byte, 1);
+    const int error = errno;
+    ::close(fd);
+    if (got < 0 && error != EAGAIN) return "cannot read it: " + Cause(error);
+    return std::nullopt;
 }
 
 // The error of reading a threshold file as the device reads it in `mode`:
@@ -47,11 +73,17 @@ std::optional<FileError> ReadingError(const std::string& name, int mode) {
         AlarmRules alarm_rules;
         ReadThresholdFile(name)->Store(mode, ai_rules, alarm_rules);
         return std::nullopt;
+    } catch (const YAML::BadFile& error) {
+        return FileError{error.what(), name + ": " + SystemReason(name).value_or(error.msg)};
     } catch (const YAML::Exception& error) {
-        const std::string place = error.mark.is_null()
-                                      ? std::string()
-                                      : ":" + std::to_string(error.mark.line + 1) + ":" +
-                                            std::to_string(error.mark.column + 1);
+        const int line = error.mark.is_null() ? 0 : error.mark.line + 1;
+        const std::optional<std::string> text = FileText(name);
+        if (const auto cause = text ? YamlErrorCause(name, *text, mode, line) : std::nullopt) {
+            return FileError{error.what(), *cause};
+        }
+        const std::string place = error.mark.is_null() ? std::string()
+                                                       : ":" + std::to_string(line) + ":" +
+                                                             std::to_string(error.mark.column + 1);
         return FileError{error.what(), name + place + ": " + error.msg};
     } catch (const boost::property_tree::ptree_bad_path& error) {
         const std::string section = error.path<boost::property_tree::ptree::path_type>().dump();
@@ -59,11 +91,106 @@ std::optional<FileError> ReadingError(const std::string& name, int mode) {
                                            "] is missing or empty, and operator mode " +
                                            std::to_string(mode) + " needs it"};
     } catch (const boost::property_tree::file_parser_error& error) {
+        // The INI reader gives line 0 when it cannot open or read the file.
+        if (error.line() == 0 || error.message() == "read error") {
+            if (const std::optional<std::string> reason = SystemReason(error.filename())) {
+                return FileError{error.what(), error.filename() + ": " + *reason};
+            }
+        }
         return FileError{error.what(), error.filename() + ":" + std::to_string(error.line()) +
                                            ": " + error.message()};
     } catch (const std::exception& error) {
-        return FileError{error.what(), name + ": " + error.what()};
+        const std::optional<std::string> reason = SystemReason(name);
+        return FileError{error.what(), name + ": " + reason.value_or(error.what())};
     }
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The files in ./ini/ and in its folders, as "./ini/NAME" and
+// "./ini/FOLDER/NAME", sorted.
+std::vector<std::string> FilesUnderIni() {
+    std::vector<std::string> files;
+    const auto list = [&files](const std::string& folder, bool descend) {
+        DIR* dir = ::opendir(folder.c_str());
+        if (dir == nullptr) return std::vector<std::string>();
+        std::vector<std::string> folders;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            struct stat info {};
+            const std::string path = folder + name;
+            if (::stat(path.c_str(), &info) != 0) continue;
+            if (S_ISDIR(info.st_mode)) {
+                if (descend) folders.push_back(path + "/");
+            } else {
+                files.push_back(path);
+            }
+        }
+        ::closedir(dir);
+        return folders;
+    };
+    for (const std::string& folder : list("./ini/", true)) list(folder, false);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The operator modes whose folder is `folder` ("./ini/NAME/"), as "3" or
+// "1 and 5"; empty when it is no operator's.
+std::string ModesOfFolder(const std::string& folder) {
+    std::vector<int> modes;
+    for (const OperatorModeFacts& facts : kOperatorModes) {
+        if (folder == std::string("./ini/") + facts.operator_name + "/")
+            modes.push_back(facts.number);
+    }
+    std::string text;
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        if (i != 0) text += i + 1 == modes.size() ? " and " : ", ";
+        text += std::to_string(modes[i]);
+    }
+    return text;
+}
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+std::string BaseOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// Files that discovery would take for the device but for their letter case
+// or their operator's folder. A file of another operator's folder is named
+// only when discovery takes none: a site may keep files for other modes.
+std::vector<std::string> LookalikeWarnings(const std::vector<std::string>& candidates, int mode,
+                                           bool none_taken) {
+    std::vector<std::string> warnings;
+    const std::string own_folder = std::string("./ini/") + OperatorName(mode) + "/";
+    for (const std::string& file : FilesUnderIni()) {
+        if (std::find(candidates.begin(), candidates.end(), file) != candidates.end()) continue;
+        bool named = false;
+        for (const std::string& candidate : candidates) {
+            if (Lower(file) != Lower(candidate)) continue;
+            warnings.push_back("threshold file " + file + " differs from the candidate " +
+                               candidate +
+                               " only in letter case: discovery compares names exactly and "
+                               "does not take it");
+            named = true;
+            break;
+        }
+        if (named || !none_taken) continue;
+        const std::string folder = FolderOf(file);
+        const std::string modes = ModesOfFolder(folder);
+        if (modes.empty() || folder == own_folder) continue;
+        for (const std::string& candidate : candidates) {
+            if (FolderOf(candidate) != own_folder ||
+                Lower(BaseOf(candidate)) != Lower(BaseOf(file)))
+                continue;
+            warnings.push_back("threshold file " + file + " is in the folder of operator mode " +
+                               modes + ": in operator mode " + std::to_string(mode) +
+                               " the device looks in " + own_folder + " and does not take it");
+            break;
+        }
+    }
+    return warnings;
 }
 
 }  // namespace
@@ -79,9 +206,9 @@ ThresholdCandidates InspectThresholdCandidates(const PluginLibrary& plugin,
     } catch (...) {
         return result;  // setting up the device reports the same error with its data id
     }
-    const unsigned data_id = config.data_id;
-    for (const std::string& name :
-         ThresholdFileCandidates(data_id, device_type, OperatorName(mode))) {
+    const std::vector<std::string> candidates =
+        ThresholdFileCandidates(config.data_id, device_type, OperatorName(mode));
+    for (const std::string& name : candidates) {
         struct stat link {};
         if (lstat(name.c_str(), &link) != 0) {
             if (errno != ENOENT && errno != ENOTDIR) {
@@ -122,6 +249,9 @@ ThresholdCandidates InspectThresholdCandidates(const PluginLibrary& plugin,
         }
         break;
     }
+    for (std::string& warning : LookalikeWarnings(candidates, mode, result.chosen.empty())) {
+        result.warnings.push_back(std::move(warning));
+    }
     return result;
 }
 
@@ -129,35 +259,11 @@ std::vector<std::string> ThresholdFileWarnings(const ThresholdCandidates& candid
     std::vector<std::string> warnings = candidates.warnings;
     const std::string& name = candidates.chosen;
     if (candidates.holds_start || name.empty()) return warnings;
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return warnings;
-    if (!EndsWith(name, ".yaml")) {
-        char start[kUtf8ByteOrderMark.size()] = {};
-        if (in.read(start, sizeof start) &&
-            std::string_view(start, sizeof start) == kUtf8ByteOrderMark) {
-            warnings.push_back("threshold file " + name +
-                               " starts with a UTF-8 byte order mark, which the INI reader takes "
-                               "as part of its first line: remove it (the file is refused, or its "
-                               "first line read as another)");
-        }
-        return warnings;
-    }
-    for (const YamlDuplicate& duplicate : FindYamlDuplicates(in)) {
-        std::string text = name + ":" + std::to_string(duplicate.line) + ":" +
-                           std::to_string(duplicate.column) + ": ";
-        const std::string first = " (first at line " + std::to_string(duplicate.first_line) + ")";
-        if (duplicate.path.empty()) {
-            text += "section \"" + duplicate.key + "\" appears again" + first +
-                    ": only the first is read";
-        } else if (duplicate.path.size() == 1) {
-            text += "key \"" + duplicate.key + "\" appears again in section \"" +
-                    duplicate.path.front() + "\"" + first + ": the last one is read";
-        } else {
-            std::string path;
-            for (const std::string& key : duplicate.path) path += (path.empty() ? "" : "/") + key;
-            text += "key \"" + duplicate.key + "\" appears again in \"" + path + "\"" + first;
-        }
-        warnings.push_back(text);
+    // A file that cannot be read is the device's error, reported with it.
+    const std::optional<std::string> text = FileText(name);
+    if (!text) return warnings;
+    for (std::string& warning : ThresholdTextWarnings(name, *text)) {
+        warnings.push_back(std::move(warning));
     }
     return warnings;
 }

@@ -1,5 +1,6 @@
 #include "host/qz_host/check/check_warnings_settings.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -149,6 +150,25 @@ std::vector<std::string_view> AppSettingKeys() {
     return keys;
 }
 
+}  // namespace
+
+std::vector<InputChannel> InputChannels(const Json::Value* app) {
+    std::vector<InputChannel> channels;
+    for (std::size_t input = 0; input < std::size(kInputFacts); ++input) {
+        const SettingFacts& setting = InputSetting(input, SettingKind::kChannel);
+        const Json::Value* value =
+            app != nullptr && app->isObject() ? FindMember(*app, setting.key) : nullptr;
+        if (Readable(value)) {
+            channels.push_back({ReadSetting(setting, value->asString()), value});
+        } else {
+            channels.push_back({setting.default_value, nullptr});
+        }
+    }
+    return channels;
+}
+
+namespace {
+
 void CheckAppSetting(const Json::Value& app, Warnings& warnings) {
     warnings.UnknownKeys(app, std::string("\"") + kAppSettingKey + "\"", AppSettingKeys());
     for (const SettingFacts& setting : kSettings) {
@@ -160,29 +180,15 @@ void CheckAppSetting(const Json::Value& app, Warnings& warnings) {
                                      "\" " + *flaw + ": reads as " + Reading(setting, read));
         }
     }
-    // The channels as the device takes them, and the member that gave each.
-    struct Channel {
-        long long number;
-        const Json::Value* member;  // null for the default
-    };
-    std::vector<Channel> channels;
-    for (std::size_t input = 0; input < std::size(kInputFacts); ++input) {
-        const SettingFacts& setting = InputSetting(input, SettingKind::kChannel);
-        const Json::Value* value = FindMember(app, setting.key);
-        if (Readable(value)) {
-            channels.push_back({ReadSetting(setting, value->asString()), value});
-        } else {
-            channels.push_back({setting.default_value, nullptr});
-        }
-    }
+    const std::vector<InputChannel> channels = InputChannels(&app);
     for (std::size_t later = 1; later < channels.size(); ++later) {
         for (std::size_t earlier = 0; earlier < later; ++earlier) {
-            if (channels[earlier].number != channels[later].number) continue;
-            const Channel& given =
+            if (channels[earlier].channel != channels[later].channel) continue;
+            const InputChannel& given =
                 channels[later].member != nullptr ? channels[later] : channels[earlier];
             warnings.Add(*given.member, "inputs " + std::to_string(earlier + 1) + " and " +
                                             std::to_string(later + 1) + " both read DI channel " +
-                                            std::to_string(channels[later].number) +
+                                            std::to_string(channels[later].channel) +
                                             ": one contact gives both their supply alarms");
             break;
         }
@@ -270,7 +276,7 @@ InputDelays DelaysOf(const Json::Value& settings, std::size_t input,
     Warnings warnings(config_path);
     const Json::Value* app = AppSettingObject(settings);
     const InputTaken taken = TakenInput(app, input);
-    InputDelays delays{taken.alarm_delay, taken.clear_delay, {}};
+    InputDelays delays{taken.channel, taken.alarm_delay, taken.clear_delay, {}};
     const std::string number = std::to_string(input + 1);
     const struct {
         SettingKind kind;
@@ -312,6 +318,30 @@ std::vector<std::string> SettingsWarnings(const Json::Value& settings,
             } else if (mode.settings_form == SettingsForm::kMobile) {
                 warnings.UnknownKeys(*it, ThresholdEntryWhere(it.name()), MobileEntryKeys());
             }
+        }
+    }
+    return warnings.Take();
+}
+
+std::vector<std::string> SharedChannelWarnings(const Json::Value& settings,
+                                               const std::vector<DeviceChannels>& earlier,
+                                               const std::string& config_path) {
+    Warnings warnings(config_path);
+    const std::vector<InputChannel> channels = InputChannels(FindMember(settings, kAppSettingKey));
+    for (std::size_t input = 0; input < channels.size(); ++input) {
+        const InputChannel& own = channels[input];
+        for (const DeviceChannels& device : earlier) {
+            const auto same = std::find_if(
+                device.channels.begin(), device.channels.end(),
+                [&own](const InputChannel& other) { return other.channel == own.channel; });
+            if (same == device.channels.end()) continue;
+            warnings.Add(own.member,
+                         "input " + std::to_string(input + 1) + " reads DI channel " +
+                             std::to_string(own.channel) + ", as input " +
+                             std::to_string(same - device.channels.begin() + 1) + " of device " +
+                             std::to_string(device.data_id) +
+                             " does: one contact gives the supply alarms of both devices");
+            break;
         }
     }
     return warnings.Take();

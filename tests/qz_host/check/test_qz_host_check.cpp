@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "host/qz_host/check/check_warnings.h"
 #include "tests/qz_host/host_process.h"
 #include "tests/support/work_dir.h"
+#include "unidata/threshold_file_loader.h"
 
 namespace {
 
@@ -75,8 +77,8 @@ TEST_F(QzHostCheck, CleanConfigurationReportsModeFileAndRules) {
                              "  operator mode: 1 (unicom: supply alarms and AI rules)\n",
                              "  threshold file: ./ini/qz_ac_pdu.yaml\n",
                              "  rules: 0 AI, 1 ALARM, 0 band, 0 mobile alarm texts\n",
-                             "  input 1 delays: alarm 30 s, recovery 0 s\n",
-                             "  input 2 delays: alarm 0 s, recovery 5 s\n",
+                             "  input 1: DI channel 0, delays: alarm 30 s, recovery 0 s\n",
+                             "  input 2: DI channel 2147483647, delays: alarm 0 s, recovery 5 s\n",
                              "check: 1 device, 0 errors, 0 warnings\n"}) {
         EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
     }
@@ -173,11 +175,11 @@ TEST_F(QzHostCheck, FlawsGiveWarnings) {
          Devices(std::string(R"("di1_alarm_delay": 3600, "di2_clear_delay": "3601",
                                 "di3_alarm_delay": -9, )") +
                  kAllModesSet),
-         {"input 1 delays: alarm 3600 s, recovery 0 s",
+         {"input 1: DI channel 1, delays: alarm 3600 s, recovery 0 s",
           at("1:89") + "\"di2_clear_delay\" is 3601 s, longer than an hour: input 2's alarm "
                        "clears only after normal has lasted that long",
           "\"appSetting\" member \"di3_alarm_delay\" is -9, below 0: reads as 0 s",
-          "input 3 delays: alarm 0 s, recovery 0 s"},
+          "input 3: DI channel 3, delays: alarm 0 s, recovery 0 s"},
          2},
     };
     for (const Case& c : cases) {
@@ -227,7 +229,25 @@ struct MistakeCase {
     int exit_code;
     std::string first_error;  // empty: none
     std::string first_warning;
+    // Makes, after the files are written, what a file cannot be: a folder,
+    // a FIFO, a file that cannot be read; null for none.
+    void (*prepare)() = nullptr;
+    // The report's last line, when the row is about the report finishing.
+    std::string last_line = std::string();
 };
+
+// Whether qz-host must give up privilege to be refused a file whose mode
+// forbids reading it: a root user gives up its capabilities with setpriv.
+bool DropsPrivilege() { return geteuid() == 0; }
+
+// The command of a check, without privilege when DropsPrivilege.
+std::vector<std::string> WithoutPrivilege(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command;
+    if (DropsPrivilege()) command = {"setpriv", "--bounding-set=-all", "--inh-caps=-all"};
+    for (const std::string& word : qz::test::HostCommand()) command.push_back(word);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
 
 void PrintTo(const MistakeCase& c, std::ostream* out) { *out << c.name; }
 
@@ -251,7 +271,18 @@ protected:
 TEST_P(QzHostCheckMistake, GivesItsStatusAndFirstLines) {
     const MistakeCase& c = GetParam();
     if (c.file_name != nullptr) dir_.Write(c.file_name, c.file);
-    const HostRun run = Check(c.devices);
+    dir_.Write("devices.json", c.devices);
+    if (c.prepare != nullptr) c.prepare();
+    const std::vector<std::string> arguments = {"check", dir_.Path() + "/devices.json",
+                                                "--quiet-plugin"};
+    HostRun run;
+    if (c.prepare == nullptr) {
+        run = RunHost(arguments);
+    } else if (DropsPrivilege() && !qz::test::MissingProgram({"setpriv"}).empty()) {
+        GTEST_SKIP() << "setpriv is needed to check as a user without privilege";
+    } else {
+        run = qz::test::ChildProcess(WithoutPrivilege(arguments), qz::test::HostStart()).Finish();
+    }
     std::vector<std::string> errors;
     for (std::size_t at = 0; at < run.errors.size();) {
         const std::size_t end = run.errors.find('\n', at);
@@ -263,16 +294,115 @@ TEST_P(QzHostCheckMistake, GivesItsStatusAndFirstLines) {
         run.lines.empty() ? First(errors, "qz-host: ") : First(run.lines, "  error: ");
     EXPECT_EQ(error, c.first_error) << Output(run);
     EXPECT_EQ(First(run.lines, "  warning: "), c.first_warning) << Output(run);
+    if (!c.last_line.empty()) {
+        ASSERT_FALSE(run.lines.empty()) << run.errors;
+        EXPECT_EQ(run.lines.back(), c.last_line) << Output(run);
+    }
 }
 
 // Settings of data id 17 whose inputs' levels are set, with `members` before
 // them in "appSetting".
 std::string LevelsSet(const std::string& members) { return Devices(members + ", " + kAllModesSet); }
 
+// Devices 17 and 18, their inputs' levels set and each input on a channel
+// of its own: a report that goes on past device 17 ends with device 18's
+// delays and the summary.
+const std::string kTwoDevices =
+    R"([{"dataId": 17, "settings": {"appSetting": {"di1_mode": 0, "di2_mode": 0, "di3_mode": 0}}},
+        {"dataId": 18, "settings": {"appSetting": {"di1": 4, "di2": 5, "di3": 6,
+            "di1_mode": 0, "di2_mode": 0, "di3_mode": 0}}}])";
+
+void MakeFolder(const char* path) {
+    ::mkdir("ini", 0755);
+    ASSERT_EQ(::mkdir(path, 0755), 0) << path;
+}
+void ForbidReading(const char* path) { ASSERT_EQ(::chmod(path, 0), 0) << path; }
+void ReplaceByFolder(const char* path) {
+    ASSERT_EQ(::unlink(path), 0) << path;
+    MakeFolder(path);
+}
+
 const MistakeCase kMistakeCases[] = {
+    // Whatever a file is, the report goes on to every device and its summary.
+    {"yaml_file_a_folder", nullptr, nullptr, kTwoDevices, 2,
+     "  error: device 17: InitSetting failed: ./ini/17.yaml: cannot read it: Is a directory",
+     "  warning: threshold file ./ini/17.yaml is a directory: it is taken and cannot be read",
+     [] { MakeFolder("ini/17.yaml"); }, "check: 2 devices, 1 error, 1 warning"},
+    {"ini_file_a_folder", nullptr, nullptr, kTwoDevices, 2,
+     "  error: device 17: InitSetting failed: ./ini/17.ini: cannot read it: Is a directory",
+     "  warning: threshold file ./ini/17.ini is a directory: it is taken and cannot be read",
+     [] { MakeFolder("ini/17.ini"); }, "check: 2 devices, 1 error, 1 warning"},
+    {"yaml_file_unreadable", "ini/17.yaml", kQuietYaml, kTwoDevices, 2,
+     "  error: device 17: InitSetting failed: ./ini/17.yaml: cannot open it: Permission denied", "",
+     [] { ForbidReading("ini/17.yaml"); }, "check: 2 devices, 1 error, 0 warnings"},
+    {"ini_file_unreadable", "ini/17.ini", "[AI]\n[ALARM]\nhi=40F4F0101001,equal\n", kTwoDevices, 2,
+     "  error: device 17: InitSetting failed: ./ini/17.ini: cannot open it: Permission denied", "",
+     [] { ForbidReading("ini/17.ini"); }, "check: 2 devices, 1 error, 0 warnings"},
+    {"ini_file_a_fifo", nullptr, nullptr, kTwoDevices, 1, "",
+     "  warning: threshold file ./ini/17.ini is a FIFO: the device waits at start-up until "
+     "something writes to it",
+     [] {
+         ::mkdir("ini", 0755);
+         ASSERT_EQ(::mkfifo("ini/17.ini", 0600), 0);
+     },
+     "check: 2 devices, 0 errors, 1 warning"},
+    // Sections, documents and files that the device does not read.
+    {"yaml_section_in_lower_case", "ini/17.yaml", "ai:\n  volts: \"40F4F0101001,mains\"\n",
+     LevelsSet(R"("b_mode": 1)"), 1, "",
+     R"(  warning: ./ini/17.yaml:1:1: unknown section "ai", not read (did you mean "AI"?))"},
+    {"yaml_section_capitalised", "ini/mobile/17.yaml",
+     "ALARM:\n  hi: \"40F4F0101001,equal\"\nAlarm:\n  lo: \"40F4F0101002,equal\"\n",
+     LevelsSet(R"("b_mode": 3)"), 1, "",
+     R"(  warning: ./ini/mobile/17.yaml:3:1: unknown section "Alarm", not read (did you mean )"
+     R"("ALARM"?))"},
+    {"yaml_section_plural", "ini/17.yaml", "ALARMS:\n  hi: \"40F4F0101001,equal\"\n",
+     LevelsSet(R"("b_mode": 1)"), 1, "",
+     R"(  warning: ./ini/17.yaml:1:1: unknown section "ALARMS", not read (did you mean "ALARM"?))"},
+    {"ini_section_misspelt", "ini/17.ini", "[AII]\nvolts=40F4F0101001,mains\n[ALARM]\nhi=1,equal\n",
+     LevelsSet(R"("b_mode": 1)"), 2,
+     "  error: device 17: InitSetting failed: ./ini/17.ini: section [AI] is missing or empty, and "
+     "operator mode 1 needs it",
+     R"(  warning: ./ini/17.ini:1:2: unknown section "AII", not read (did you mean "AI"?))"},
+    {"yaml_second_document", "ini/17.yaml",
+     "ALARM:\n  hi: \"40F4F0101001,equal\"\n---\nAI:\n  volts: \"40F4F0101001,mains\"\n",
+     LevelsSet(R"("b_mode": 1)"), 1, "",
+     "  warning: ./ini/17.yaml:3:1: a second YAML document starts here: the reader takes the "
+     "first document only, and nothing from here on is read"},
+    {"candidate_in_upper_case", "ini/17.INI", "[AI]\n[ALARM]\nhi=40F4F0101001,equal\n",
+     LevelsSet(R"("b_mode": 1)"), 1, "",
+     "  warning: threshold file ./ini/17.INI differs from the candidate ./ini/17.ini only in "
+     "letter case: discovery compares names exactly and does not take it"},
+    {"candidate_folder_capitalised", "ini/Unicom/17.ini", "[AI]\n[ALARM]\nhi=40F4F0101001,equal\n",
+     LevelsSet(R"("b_mode": 1)"), 1, "",
+     "  warning: threshold file ./ini/Unicom/17.ini differs from the candidate "
+     "./ini/unicom/17.ini only in letter case: discovery compares names exactly and does not "
+     "take it"},
+    {"candidate_in_another_operators_folder", "ini/mobile/17.ini",
+     "[AI]\n[ALARM]\nhi=40F4F0101001,equal\n", LevelsSet(R"("b_mode": 1)"), 1, "",
+     "  warning: threshold file ./ini/mobile/17.ini is in the folder of operator mode 3: in "
+     "operator mode 1 the device looks in ./ini/unicom/ and does not take it"},
+    {"two_devices_on_one_contact", nullptr, nullptr,
+     R"([{"dataId": 17, "settings": {"appSetting": {"di1_mode": 0, "di2_mode": 0, "di3_mode": 0}}},
+        {"dataId": 18, "settings": {"appSetting": {"di1_mode": 0, "di2_mode": 0, "di3_mode": 0,
+            "di1": 7, "di2": 8, "di3": 2}}}])",
+     1, "",
+     "  warning: CONFIG:3:40: input 3 reads DI channel 2, as input 2 of device 17 does: one "
+     "contact gives the supply alarms of both devices"},
+    {"configuration_a_folder", nullptr, nullptr, kTwoDevices, 2,
+     "qz-host: CONFIG is a folder, not a configuration file", "",
+     [] { ReplaceByFolder("devices.json"); }},
+    {"configuration_unreadable", nullptr, nullptr, kTwoDevices, 2,
+     "qz-host: cannot read CONFIG: Permission denied", "", [] { ForbidReading("devices.json"); }},
+    {"configuration_gone", nullptr, nullptr, kTwoDevices, 2,
+     "qz-host: cannot read CONFIG: No such file or directory", "",
+     [] { ASSERT_EQ(::unlink("devices.json"), 0); }},
     {"key_misspelt", nullptr, nullptr, LevelsSet(R"("di1_alarm_dealy": 5)"), 1, "",
      R"(  warning: CONFIG:1:64: unknown key "di1_alarm_dealy" in "appSetting", not read (did you )"
      R"(mean "di1_alarm_delay"?))"},
+    // The edit limit is one slip per four letters: "di1_mod" has seven, so one.
+    {"key_misspelt_at_the_edit_limit", nullptr, nullptr, LevelsSet(R"("di1_mod": 0)"), 1, "",
+     R"(  warning: CONFIG:1:56: unknown key "di1_mod" in "appSetting", not read (did you mean )"
+     R"("di1_mode"?))"},
     {"key_in_another_case", nullptr, nullptr, LevelsSet(R"("B_mode": 2)"), 1, "",
      R"(  warning: CONFIG:1:55: unknown key "B_mode" in "appSetting", not read (did you mean )"
      R"("b_mode"?))"},
@@ -299,6 +429,9 @@ const MistakeCase kMistakeCases[] = {
      R"(at line 1, column 45): the last one is read)"},
     {"two_inputs_on_one_channel", nullptr, nullptr, LevelsSet(R"("di3": 1)"), 1, "",
      "  warning: CONFIG:1:52: inputs 1 and 3 both read DI channel 1: one contact gives both "
+     "their supply alarms"},
+    {"inputs_1_and_2_on_one_channel", nullptr, nullptr, LevelsSet(R"("di2": 1)"), 1, "",
+     "  warning: CONFIG:1:52: inputs 1 and 2 both read DI channel 1: one contact gives both "
      "their supply alarms"},
     {"mode_2_evaluates_nothing", nullptr, nullptr, LevelsSet(R"("b_mode": 2)"), 1, "",
      "  warning: operator mode 2 evaluates no rule and no supply alarm: the device reports no "
@@ -337,9 +470,10 @@ const MistakeCase kMistakeCases[] = {
     // One device whose set-up fails and one with a warning: the error wins.
     {"error_outranks_warning", "ini/17.yaml", "AI: [\n",
      R"([{"dataId": 17, "settings": {"appSetting": {"di1_mode": 0, "di2_mode": 0, "di3_mode": 0}}},
-        {"dataId": 18, "settings": {"appSetting": {"di1_mode": 0, "di2_mode": 0}}}])",
+        {"dataId": 18, "settings": {"appSetting": {"di1": 4, "di2": 5, "di3": 6,
+            "di1_mode": 0, "di2_mode": 0}}}])",
      2, "  error: device 17: InitSetting failed: ./ini/17.yaml:2:1: end of sequence flow not found",
-     "  warning: CONFIG:2:51: \"di3_mode\" is not set: input 3 (DI channel 3) is in alarm while "
+     "  warning: CONFIG:2:51: \"di3_mode\" is not set: input 3 (DI channel 6) is in alarm while "
      "it reads 0"},
 };
 
@@ -432,6 +566,30 @@ const ConversionCase kConversionCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Settings, QzHostCheckConversion, ::testing::ValuesIn(kConversionCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A threshold file that discovery took and that is gone when it is read:
+// the device's error names it with the system's reason, and its warnings
+// read nothing.
+TEST(QzHostCheckVanishedFile, IsTheDevicesErrorWithTheSystemsReason) {
+    qz::test::TempWorkDir dir;
+    for (const std::string name : {"./ini/17.yaml", "./ini/17.ini"}) {
+        SCOPED_TRACE(name);
+        ThresholdCandidates candidates;
+        candidates.chosen = name;
+        std::string thrown;
+        try {
+            ReadThresholdFile(name);
+        } catch (const std::exception& error) {
+            thrown = error.what();
+        }
+        ASSERT_FALSE(thrown.empty());
+        EXPECT_EQ(
+            LocateThresholdFileError(candidates, 1, "device 17: InitSetting failed: " + thrown),
+            "device 17: InitSetting failed: " + name +
+                ": cannot open it: No such file or directory");
+        EXPECT_EQ(ThresholdFileWarnings(candidates), std::vector<std::string>());
+    }
+}
 
 // The device's type names the fallback file that a passed-over candidate
 // leaves to discovery.
