@@ -32,13 +32,21 @@ std::string Escape(unsigned code) {
     return text;
 }
 
-// Whether Quoted escapes anything of `text` beyond a quote or backslash.
-bool HoldsEscaped(std::string_view text) {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7F) return true;
+// The characters of `text` that Quoted escapes beyond a quote or
+// backslash, each once, as it escapes them, joined with " and ".
+std::string EscapedCharacters(std::string_view text) {
+    std::string found;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto [code, length] = CodePoint(text, at);
+        const std::string_view character = text.substr(at, length);
+        at += length;
+        if (code >= 0x20 && code < 0x7F) continue;
+        const std::string quoted = Quoted(character);
+        const std::string escaped = quoted.substr(1, quoted.size() - 2);
+        if (found.find(escaped) != std::string::npos) continue;
+        found += (found.empty() ? "" : " and ") + escaped;
     }
-    return false;
+    return found;
 }
 
 }  // namespace
@@ -69,8 +77,8 @@ std::string Quoted(std::string_view text) {
 std::string Suggestion(std::string_view key, const std::optional<std::string_view>& meant) {
     if (!meant) return std::string();
     std::string text = " (did you mean " + Quoted(*meant) + "?";
-    if (HoldsEscaped(key)) {
-        text += " " + Quoted(key) + " holds an escaped character, which is none of its letters";
+    if (const std::string escaped = EscapedCharacters(key); !escaped.empty()) {
+        text += " the key holds " + escaped + ", not a letter of it, however alike they look";
     }
     return text + ")";
 }

@@ -312,6 +312,16 @@ const std::string kTwoDevices =
         {"dataId": 18, "settings": {"appSetting": {"di1": 4, "di2": 5, "di3": 6,
             "di1_mode": 0, "di2_mode": 0, "di3_mode": 0}}}])";
 
+// `text`, ASCII, as UTF-16 in little-endian order with its byte order mark.
+std::string Utf16LittleEndian(const std::string& text) {
+    std::string encoded = "\xFF\xFE";
+    for (const char c : text) {
+        encoded += c;
+        encoded += '\0';
+    }
+    return encoded;
+}
+
 void MakeFolder(const char* path) {
     ::mkdir("ini", 0755);
     ASSERT_EQ(::mkdir(path, 0755), 0) << path;
@@ -388,6 +398,49 @@ const MistakeCase kMistakeCases[] = {
      1, "",
      "  warning: CONFIG:3:40: input 3 reads DI channel 2, as input 2 of device 17 does: one "
      "contact gives the supply alarms of both devices"},
+    // Messages in the system's words, each at its place.
+    {"configuration_in_utf16", nullptr, nullptr, Utf16LittleEndian(kTwoDevices), 2,
+     "qz-host: CONFIG: the text is UTF-16 (little-endian), and a configuration is read as "
+     "UTF-8: save it as UTF-8",
+     ""},
+    {"configuration_with_a_nul", nullptr, nullptr,
+     std::string(R"([{"dataId": 17, "settings": {)") + '\0' + "}}]", 2,
+     "qz-host: CONFIG:1:30: a NUL byte, which no JSON text holds", ""},
+    {"configuration_empty", nullptr, nullptr, "", 2,
+     "qz-host: CONFIG: the file is empty; a configuration is a JSON list of devices", ""},
+    {"configuration_nested_too_deeply", nullptr, nullptr,
+     R"([{"dataId": 17, "host": )" + std::string(100000, '[') + std::string(100000, ']') + "}]", 2,
+     "qz-host: CONFIG:1:1023: lists and objects nested deeper than 1000 levels", ""},
+    {"yaml_merge_key", "ini/17.yaml",
+     "common: &common\n  volts: \"40F4F0101001,mains\"\nAI:\n  <<: *common\n",
+     LevelsSet(R"("b_mode": 1)"), 2,
+     "  error: device 17: InitSetting failed: ./ini/17.yaml:4:3: merge key \"<<\" in section "
+     "\"AI\": the reader does not merge mappings; write the entries out",
+     R"(  warning: ./ini/17.yaml:1:1: unknown section "common", not read)"},
+    {"yaml_tab_indentation", "ini/17.yaml", "AI:\n\tvolts: \"40F4F0101001,mains\"\n",
+     LevelsSet(R"("b_mode": 1)"), 2,
+     "  error: device 17: InitSetting failed: ./ini/17.yaml:2:1: a tab in the indentation: YAML "
+     "indents with spaces only",
+     ""},
+    {"yaml_section_a_list", "ini/17.yaml", "AI:\n  - \"40F4F0101001,mains\"\n",
+     LevelsSet(R"("b_mode": 1)"), 2,
+     "  error: device 17: InitSetting failed: ./ini/17.yaml:1:1: section \"AI\" is a list; the "
+     "reader needs a mapping of names to values",
+     ""},
+    {"yaml_section_a_text", "ini/17.yaml", "AI: \"40F4F0101001,mains\"\n",
+     LevelsSet(R"("b_mode": 1)"), 1, "",
+     "  warning: ./ini/17.yaml:1:1: section \"AI\" is a text, not a mapping of names to values: "
+     "none of it is read"},
+    {"comparison_word_with_a_tab", "ini/mobile/17.yaml", "ALARM:\n  hi: \"40F4F0101001,equ\tal\"\n",
+     LevelsSet(R"("b_mode": 3)"), 1, "",
+     R"(  warning: ALARM rule hi: comparison "equ\tal" is none of upper, lower, equal, notequal; )"
+     R"(the rule never reports)"},
+    {"many_rules_never_evaluated", "ini/17.ini",
+     "[AI]\na=40F4F0101001,x\nb=40F4F0101002,y\nc=40F4F0101003,z\nd=40F4F0101004,w\n[ALARM]\n"
+     "hi=40F4F0101001,upper\n",
+     LevelsSet(R"("b_mode": 1)"), 1, "",
+     "  warning: 4 AI rules are never evaluated: qz_ac_pdu fills no current values (a, b, c and "
+     "1 more)"},
     {"configuration_a_folder", nullptr, nullptr, kTwoDevices, 2,
      "qz-host: CONFIG is a folder, not a configuration file", "",
      [] { ReplaceByFolder("devices.json"); }},
@@ -403,6 +456,19 @@ const MistakeCase kMistakeCases[] = {
     {"key_misspelt_at_the_edit_limit", nullptr, nullptr, LevelsSet(R"("di1_mod": 0)"), 1, "",
      R"(  warning: CONFIG:1:56: unknown key "di1_mod" in "appSetting", not read (did you mean )"
      R"("di1_mode"?))"},
+    {"key_with_a_lookalike_letter", nullptr, nullptr,
+     LevelsSet("\"d\u0456"
+               "1_alarm_delay\": 5"),
+     1, "",
+     R"(  warning: CONFIG:1:64: unknown key "d\u04561_alarm_delay" in "appSetting", not read (did )"
+     R"(you mean "di1_alarm_delay"? the key holds \u0456, not a letter of it, however alike they )"
+     R"(look))"},
+    {"key_in_the_settings_not_in_app_setting", nullptr, nullptr,
+     R"([{"dataId": 17, "settings": {"di1_alarm_delay": 5, "appSetting": {"di1_mode": 0,
+         "di2_mode": 0, "di3_mode": 0}}}])",
+     1, "",
+     R"(  warning: CONFIG:1:49: unknown key "di1_alarm_delay" in the settings, not read: it )"
+     R"(belongs in "appSetting")"},
     {"key_in_another_case", nullptr, nullptr, LevelsSet(R"("B_mode": 2)"), 1, "",
      R"(  warning: CONFIG:1:55: unknown key "B_mode" in "appSetting", not read (did you mean )"
      R"("b_mode"?))"},
@@ -539,6 +605,22 @@ const ConversionCase kConversionCases[] = {
      R"(delay: reads as 86400 s)"},
     {"delay_not_a_number", LevelsSet(R"("di3_alarm_delay": "5 s")"),
      R"("appSetting" member "di3_alarm_delay" is "5 s", not a number: reads as 5 s)"},
+    // One rule: a number with anything beside it warns, whatever it is.
+    {"delay_with_a_blank_after_it", LevelsSet(R"("di1_alarm_delay": "5 ")"),
+     R"("appSetting" member "di1_alarm_delay" is "5 ", a number with a blank after it: reads )"
+     R"(as 5 s)"},
+    {"delay_with_blanks_before_it", LevelsSet(R"("di2_alarm_delay": "  5")"),
+     R"("appSetting" member "di2_alarm_delay" is "  5", a number with a blank before it: reads )"
+     R"(as 5 s)"},
+    {"delay_with_a_plus_sign", LevelsSet(R"("di3_alarm_delay": "+5")"),
+     R"("appSetting" member "di3_alarm_delay" is "+5", a number with a plus sign: reads as 5 s)"},
+    {"delay_with_a_nul", LevelsSet(R"("di1_clear_delay": "5\u0000")"),
+     R"("appSetting" member "di1_clear_delay" is "5\u0000", a number with a NUL byte: reads as )"
+     R"(5 s)"},
+    {"band_value_with_a_blank",
+     BandDevices(R"("UpValue": " 250", "UpReconverValue": 220, "UpAlarmLevel": 1)"),
+     R"(thresholdSetting "a" member "UpValue" is " 250", a number with a blank before it: reads )"
+     R"(as 250)"},
     {"delay_fraction", LevelsSet(R"("di1_clear_delay": 2.5)"),
      R"("appSetting" member "di1_clear_delay" is 2.5, not a whole number: reads as 2 s)"},
     {"delay_boolean", LevelsSet(R"("di2_alarm_delay": true)"),
