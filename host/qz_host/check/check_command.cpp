@@ -411,7 +411,7 @@ CheckResult CheckDevices(const std::string& config_file, const std::string& plug
                 Analyse(hosted, candidates, config_file, report);
             }
         } catch (const HostError& failure) {
-            error = LocateThresholdFileError(candidates, ModeOf(config.settings), failure.what());
+            error = ExplainThresholdFileError(candidates, ModeOf(config.settings), failure.what());
         } catch (const std::exception& failure) {
             error = "reading the rules: " + std::string(failure.what());
         }

@@ -1,7 +1,6 @@
 #include "host/qz_host/check/check_warnings.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,17 +12,9 @@
 #include <optional>
 #include <string_view>
 
-#include <yaml-cpp/exceptions.h>
-#include <boost/property_tree/detail/file_parser_error.hpp>
-#include <boost/property_tree/exceptions.hpp>
-#include <boost/property_tree/ptree.hpp>
-
 #include "host/qz_host/check/threshold_file_text.h"
-#include "host/qz_host/run/file_reading.h"
-#include "host/streams/cout_redirect.h"
-#include "unidata/rule_tables.h"
+#include "host/qz_host/run/threshold_file_error.h"
 #include "unidata/threshold_file_discovery.h"
-#include "unidata/threshold_file_loader.h"
 
 namespace {
 
@@ -32,77 +23,6 @@ std::string Cause(int error) { return std::strerror(error); }
 bool EndsWith(const std::string& text, std::string_view ending) {
     return text.size() >= ending.size() &&
            text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-}
-
-// A threshold file is a few kilobytes; more than this is surely none.
-constexpr std::size_t kLargestThresholdFile = 16 * 1024 * 1024;
-
-// The text of a threshold file, read whole; nothing when it cannot be read.
-std::optional<std::string> FileText(const std::string& name) {
-    FileRead read = ReadWholeFile(name, kLargestThresholdFile);
-    if (read.status != FileRead::kRead) return std::nullopt;
-    return std::move(read.bytes);
-}
-
-// Why a file cannot be read, in the system's words: "cannot open it: ..."
-// or "cannot read it: ...". Nothing when it can be read now.
-std::optional<std::string> SystemReason(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return "cannot open it: " + Cause(errno);
-    char byte;
-    const ssize_t got = ::read(fd, &byte, 1);
-    const int error = errno;
-    ::close(fd);
-    if (got < 0 && error != EAGAIN) return "cannot read it: " + Cause(error);
-    return std::nullopt;
-}
-
-// The error of reading a threshold file as the device reads it in `mode`:
-// what the reader throws, and the same with the file and place named.
-struct FileError {
-    std::string thrown;
-    std::string located;
-};
-
-std::optional<FileError> ReadingError(const std::string& name, int mode) {
-    try {
-        // The readers write the device's diagnostic lines, which a check
-        // does not repeat.
-        qz::streams::CoutDiscard silence;
-        AiRules ai_rules;
-        AlarmRules alarm_rules;
-        ReadThresholdFile(name)->Store(mode, ai_rules, alarm_rules);
-        return std::nullopt;
-    } catch (const YAML::BadFile& error) {
-        return FileError{error.what(), name + ": " + SystemReason(name).value_or(error.msg)};
-    } catch (const YAML::Exception& error) {
-        const int line = error.mark.is_null() ? 0 : error.mark.line + 1;
-        const std::optional<std::string> text = FileText(name);
-        if (const auto cause = text ? YamlErrorCause(name, *text, mode, line) : std::nullopt) {
-            return FileError{error.what(), *cause};
-        }
-        const std::string place = error.mark.is_null() ? std::string()
-                                                       : ":" + std::to_string(line) + ":" +
-                                                             std::to_string(error.mark.column + 1);
-        return FileError{error.what(), name + place + ": " + error.msg};
-    } catch (const boost::property_tree::ptree_bad_path& error) {
-        const std::string section = error.path<boost::property_tree::ptree::path_type>().dump();
-        return FileError{error.what(), name + ": section [" + section +
-                                           "] is missing or empty, and operator mode " +
-                                           std::to_string(mode) + " needs it"};
-    } catch (const boost::property_tree::file_parser_error& error) {
-        // The INI reader gives line 0 when it cannot open or read the file.
-        if (error.line() == 0 || error.message() == "read error") {
-            if (const std::optional<std::string> reason = SystemReason(error.filename())) {
-                return FileError{error.what(), error.filename() + ": " + *reason};
-            }
-        }
-        return FileError{error.what(), error.filename() + ":" + std::to_string(error.line()) +
-                                           ": " + error.message()};
-    } catch (const std::exception& error) {
-        const std::optional<std::string> reason = SystemReason(name);
-        return FileError{error.what(), name + ": " + reason.value_or(error.what())};
-    }
 }
 
 std::string Lower(std::string text) {
@@ -260,7 +180,7 @@ std::vector<std::string> ThresholdFileWarnings(const ThresholdCandidates& candid
     const std::string& name = candidates.chosen;
     if (candidates.holds_start || name.empty()) return warnings;
     // A file that cannot be read is the device's error, reported with it.
-    const std::optional<std::string> text = FileText(name);
+    const std::optional<std::string> text = ThresholdFileText(name);
     if (!text) return warnings;
     for (std::string& warning : ThresholdTextWarnings(name, *text)) {
         warnings.push_back(std::move(warning));
@@ -268,10 +188,15 @@ std::vector<std::string> ThresholdFileWarnings(const ThresholdCandidates& candid
     return warnings;
 }
 
-std::string LocateThresholdFileError(const ThresholdCandidates& candidates, int mode,
-                                     const std::string& message) {
+std::string ExplainThresholdFileError(const ThresholdCandidates& candidates, int mode,
+                                      const std::string& message) {
     if (candidates.chosen.empty() || candidates.holds_start) return message;
-    const std::optional<FileError> error = ReadingError(candidates.chosen, mode);
-    if (!error || error->thrown.empty() || !EndsWith(message, error->thrown)) return message;
-    return message.substr(0, message.size() - error->thrown.size()) + error->located;
+    const std::optional<ThresholdFileError> error =
+        ThresholdFileReadingError(candidates.chosen, mode);
+    if (!error || !error->yaml_text || !EndsWith(message, error->located)) return message;
+    const std::optional<std::string> text = ThresholdFileText(candidates.chosen);
+    const std::optional<std::string> cause =
+        text ? YamlErrorCause(candidates.chosen, *text, mode, error->line) : std::nullopt;
+    if (!cause) return message;
+    return message.substr(0, message.size() - error->located.size()) + *cause;
 }

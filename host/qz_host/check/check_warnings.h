@@ -30,10 +30,10 @@ ThresholdCandidates InspectThresholdCandidates(const PluginLibrary& plugin,
 // of a YAML file, with line and column.
 std::vector<std::string> ThresholdFileWarnings(const ThresholdCandidates& candidates);
 
-// `message`, an error of setting up the device, with the chosen threshold
-// file named in it when the error is the one its reader gives for it in
-// operator mode `mode`: "FILE:LINE:COLUMN: what" for a YAML file, "FILE:
-// section [AI] is missing or empty ..." for an INI file without a section
-// the mode needs. Any other message is returned as it is.
-std::string LocateThresholdFileError(const ThresholdCandidates& candidates, int mode,
-                                     const std::string& message);
+// `message`, an error of setting up the device, which names the chosen
+// threshold file's error in the form of threshold_file_error.h, with the
+// cause that the YAML text shows of a YAML error in operator mode `mode`
+// (YamlErrorCause) in place of the reader's words. Any other message is
+// returned as it is.
+std::string ExplainThresholdFileError(const ThresholdCandidates& candidates, int mode,
+                                      const std::string& message);

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "host/qz_host/check/check_warnings.h"
+#include "host/qz_host/run/threshold_file_error.h"
 #include "tests/qz_host/host_process.h"
 #include "tests/support/work_dir.h"
-#include "unidata/threshold_file_loader.h"
 
 namespace {
 
@@ -511,7 +511,7 @@ const MistakeCase kMistakeCases[] = {
     {"ini_file_with_byte_order_mark", "ini/17.ini",
      "\xEF\xBB\xBF[AI]\nvolts=40F4F0101001,mains\n[ALARM]\nvolts_hi=40F4F0101001,upper\n",
      Devices(kAllModesSet), 2,
-     "  error: device 17: InitSetting failed: ./ini/17.ini:1: '=' character not found in line",
+     "  error: device 17: InitSetting failed: ./ini/17.ini:1:1: '=' character not found in line",
      "  warning: threshold file ./ini/17.ini starts with a UTF-8 byte order mark, which the INI "
      "reader takes as part of its first line: remove it (the file is refused, or its first line "
      "read as another)"},
@@ -649,26 +649,18 @@ const ConversionCase kConversionCases[] = {
 INSTANTIATE_TEST_SUITE_P(Settings, QzHostCheckConversion, ::testing::ValuesIn(kConversionCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A threshold file that discovery took and that is gone when it is read:
-// the device's error names it with the system's reason, and its warnings
-// read nothing.
-TEST(QzHostCheckVanishedFile, IsTheDevicesErrorWithTheSystemsReason) {
+// A threshold file that discovery took and that is gone when it is read
+// again: its error names it with the system's reason, and the check of its
+// text reads nothing.
+TEST(QzHostCheckVanishedFile, IsNamedWithTheSystemsReason) {
     qz::test::TempWorkDir dir;
     for (const std::string name : {"./ini/17.yaml", "./ini/17.ini"}) {
         SCOPED_TRACE(name);
+        const std::optional<ThresholdFileError> error = ThresholdFileReadingError(name, 1);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->located, name + ": cannot open it: No such file or directory");
         ThresholdCandidates candidates;
         candidates.chosen = name;
-        std::string thrown;
-        try {
-            ReadThresholdFile(name);
-        } catch (const std::exception& error) {
-            thrown = error.what();
-        }
-        ASSERT_FALSE(thrown.empty());
-        EXPECT_EQ(
-            LocateThresholdFileError(candidates, 1, "device 17: InitSetting failed: " + thrown),
-            "device 17: InitSetting failed: " + name +
-                ": cannot open it: No such file or directory");
         EXPECT_EQ(ThresholdFileWarnings(candidates), std::vector<std::string>());
     }
 }
