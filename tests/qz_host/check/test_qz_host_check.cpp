@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -648,6 +651,28 @@ const ConversionCase kConversionCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Settings, QzHostCheckConversion, ::testing::ValuesIn(kConversionCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A configuration on a FIFO is read once a writer has written it and closed
+// it, and the report goes on as for a file.
+TEST_F(QzHostCheck, ConfigurationOnAFifoIsReadWhenWritten) {
+    const std::string fifo = dir_.Path() + "/devices.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    dir_.MakeDir("ini/17.yaml");
+    qz::test::HostStart start;
+    start.errors_on_pipe = true;
+    qz::test::HostProcess host({"check", fifo, "--quiet-plugin"}, start);
+    std::string line;
+    ASSERT_TRUE(host.ReadErrorLine(line));
+    EXPECT_EQ(line, "qz-host: waiting for " + fifo + ", a FIFO, to be written");
+    {
+        std::ofstream writer(fifo);
+        writer << kTwoDevices;
+    }
+    const HostRun run = host.Finish();
+    EXPECT_EQ(run.exit_code, 2) << run.errors;
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), "check: 2 devices, 1 error, 1 warning") << Output(run);
+}
 
 // A threshold file that discovery took and that is gone when it is read
 // again: its error names it with the system's reason, and the check of its
