@@ -8,7 +8,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <exception>
 #include <optional>
 #include <string_view>
 
