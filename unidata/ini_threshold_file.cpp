@@ -32,12 +32,12 @@ public:
         // sections, so an empty required section is absent as well.
         const OperatorModeFacts& facts = FactsOf(mode);
         if (facts.file_ai) {
-            for (const auto& [key, entry] : Section(tree_, "AI")) {
+            for (const auto& [key, entry] : Section(tree_, kAiSection)) {
                 StoreAiRule(ai_rules, key, entry.data());
             }
         }
         if (facts.file_alarms != AlarmEntries::kIgnored) {
-            for (const auto& [key, entry] : Section(tree_, "ALARM")) {
+            for (const auto& [key, entry] : Section(tree_, kAlarmSection)) {
                 StoreAlarmRule(alarm_rules, facts.file_alarms, key, entry.data());
             }
         }

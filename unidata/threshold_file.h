@@ -27,6 +27,10 @@ private:
     const std::string name_;
 };
 
+// The sections of a threshold file, by their names in YAML and INI alike.
+inline constexpr const char* kAiSection = "AI";
+inline constexpr const char* kAlarmSection = "ALARM";
+
 // The parts of an entry's value "<id>,<rest>": the text before the first
 // comma and the text after it; each is the whole value when it has no comma.
 std::string IdPart(const std::string& value);

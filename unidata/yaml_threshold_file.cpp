@@ -55,7 +55,7 @@ public:
         const YAML::Node& document = document_;
         const OperatorModeFacts& facts = FactsOf(mode);
         if (facts.file_ai) {
-            if (const YAML::Node ai = Section(document, "AI")) {
+            if (const YAML::Node ai = Section(document, kAiSection)) {
                 for (const auto& entry : ai) {
                     StoreAiRule(ai_rules, Text(entry.first), Text(entry.second));
                 }
@@ -63,7 +63,7 @@ public:
         }
         // Looked up in every mode, so a document that is a single scalar is an
         // error whatever the mode.
-        if (const YAML::Node alarm = Section(document, "ALARM")) {
+        if (const YAML::Node alarm = Section(document, kAlarmSection)) {
             if (facts.file_alarms == AlarmEntries::kIgnored) return;
             for (const auto& entry : alarm) {
                 StoreAlarmRule(alarm_rules, facts.file_alarms, Text(entry.first),

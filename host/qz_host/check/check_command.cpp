@@ -12,6 +12,7 @@
 #include "drivers/qz_ac_pdu/qz_ac_pdu_settings.h"
 #include "host/qz_host/check/check_warnings.h"
 #include "host/qz_host/check/check_warnings_settings.h"
+#include "host/qz_host/check/quoted_text.h"
 #include "host/qz_host/run/configuration.h"
 #include "host/qz_host/run/device_setup.h"
 #include "host/qz_host/run/errors.h"
@@ -92,44 +93,91 @@ void CheckDelays(const Json::Value& settings, const std::string& config_path,
                  DeviceReport& report) {
     for (std::size_t i = 0; i < std::size(kInputFacts); ++i) {
         const InputDelays delays = DelaysOf(settings, i, config_path);
-        report.Line("input " + std::to_string(i + 1) + " delays: alarm " +
+        report.Line("input " + std::to_string(i + 1) + ": DI channel " +
+                    std::to_string(delays.channel) + ", delays: alarm " +
                     std::to_string(delays.alarm) + " s, recovery " +
                     std::to_string(delays.recovery) + " s");
         for (const std::string& warning : delays.warnings) report.Warning(warning);
     }
 }
 
+// Warnings of one kind about rules: each on its own line while they are
+// few, and one line with their count and the first names when they are
+// more, so that a file of many rules does not bury the other warnings.
+class RuleWarnings {
+public:
+    // `many`: what all of them are, after their count ("AI rules are never
+    // evaluated: ...").
+    explicit RuleWarnings(std::string many) : many_(std::move(many)) {}
+
+    void Add(const std::string& name, std::string line) {
+        names_.push_back(name);
+        lines_.push_back(std::move(line));
+    }
+
+    void WriteTo(DeviceReport& report) const {
+        if (lines_.size() <= kListedAlone) {
+            for (const std::string& line : lines_) report.Warning(line);
+            return;
+        }
+        std::string names;
+        for (std::size_t i = 0; i < kNamesShown; ++i) names += (i == 0 ? "" : ", ") + names_[i];
+        report.Warning(std::to_string(lines_.size()) + " " + many_ + " (" + names + " and " +
+                       std::to_string(lines_.size() - kNamesShown) + " more)");
+    }
+
+private:
+    static constexpr std::size_t kListedAlone = 3;
+    static constexpr std::size_t kNamesShown = 3;
+    std::string many_;
+    std::vector<std::string> names_;
+    std::vector<std::string> lines_;
+};
+
+std::string NotFilled(const std::string& type) { return type + " fills no current values"; }
+
 void CheckAiRules(const AiRules& rules, bool inert, const std::string& type, DeviceReport& report) {
+    RuleWarnings short_ids("AI rules have a signal id shorter than " +
+                           std::to_string(kMinSignalIdLength) +
+                           " characters, too short for a check id");
+    RuleWarnings never("AI rules are never evaluated: " + NotFilled(type));
     for (const auto& [data_name, rule] : rules) {
         report.Rule("AI " + data_name + ": signal id " + rule.first + ", name " + rule.second);
         if (rule.first.size() < kMinSignalIdLength) {
-            report.Warning("AI rule " + data_name + ": signal id \"" + rule.first +
-                           "\" is shorter than " + std::to_string(kMinSignalIdLength) +
-                           " characters, too short for a check id");
+            short_ids.Add(data_name, "AI rule " + data_name + ": signal id \"" + rule.first +
+                                         "\" is shorter than " +
+                                         std::to_string(kMinSignalIdLength) +
+                                         " characters, too short for a check id");
         }
         if (inert) {
-            report.Warning("AI rule " + data_name + " is never evaluated: " + type +
-                           " fills no current values");
+            never.Add(data_name,
+                      "AI rule " + data_name + " is never evaluated: " + NotFilled(type));
         }
     }
+    short_ids.WriteTo(report);
+    never.WriteTo(report);
 }
 
 void CheckAlarmRules(const AlarmRules& rules, const OperatorModeFacts& mode, bool inert,
                      const std::string& type, DeviceReport& report) {
     const bool evaluated = mode.evaluated == EvaluatedRules::kAlarmRules;
+    RuleWarnings unknown("ALARM rules have a comparison that is none of " + ComparisonWordList() +
+                         "; they never report");
+    RuleWarnings never("ALARM rules are never evaluated: " + NotFilled(type));
     for (const auto& [key, value] : rules) {
         report.Rule("ALARM " + key + ": " + value);
         if (!evaluated) continue;
         const std::string word = SplitAlarmRule(key, value).comparison_word;
         if (!ComparisonOf(word)) {
-            report.Warning("ALARM rule " + key + ": comparison \"" + word + "\" is none of " +
-                           ComparisonWordList() + "; the rule never reports");
+            unknown.Add(key, "ALARM rule " + key + ": comparison " + Quoted(word) + " is none of " +
+                                 ComparisonWordList() + "; the rule never reports");
         }
         if (inert) {
-            report.Warning("ALARM rule " + key + " is never evaluated: " + type +
-                           " fills no current values");
+            never.Add(key, "ALARM rule " + key + " is never evaluated: " + NotFilled(type));
         }
     }
+    unknown.WriteTo(report);
+    never.WriteTo(report);
     if (!evaluated && mode.file_alarms == AlarmEntries::kAlarmIdOnly && !rules.empty()) {
         report.Note("operator mode " + std::to_string(mode.number) +
                     " keeps the ALARM rules' alarm ids but evaluates none of them");
@@ -138,6 +186,7 @@ void CheckAlarmRules(const AlarmRules& rules, const OperatorModeFacts& mode, boo
 
 void CheckBands(const BandTables& bands, bool inert, const std::string& type,
                 DeviceReport& report) {
+    RuleWarnings never("bands are never evaluated: " + NotFilled(type));
     for (const BandMembers& members : kBandMembers) {
         const char* band = members.band;
         const bool upper = members.upper;
@@ -163,11 +212,12 @@ void CheckBands(const BandTables& bands, bool inert, const std::string& type,
                                Number(threshold) + "; a value between them alternates the alarm");
             }
             if (inert) {
-                report.Warning(std::string("band ") + band + " of " + signal +
-                               " is never evaluated: " + type + " fills no current values");
+                const std::string name = std::string(band) + " of " + signal;
+                never.Add(name, "band " + name + " is never evaluated: " + NotFilled(type));
             }
         }
     }
+    never.WriteTo(report);
 }
 
 // Whether the device, in its mode, evaluates anything at all: a mode whose
@@ -322,11 +372,18 @@ CheckResult CheckDevices(const std::string& config_file, const std::string& plug
     out << PluginVersionLine(plugin_path) << std::endl;
     unsigned warnings = 0;
     unsigned errors = 0;
+    std::vector<DeviceChannels> checked;
     for (std::size_t index = 0; index < configs.size(); ++index) {
         const DeviceConfig& config = configs[index];
         out << "device " << config.data_id << std::endl;
         DeviceReport report;
         for (const std::string& warning : duplicates[index]) report.Warning(warning);
+        for (const std::string& warning :
+             SharedChannelWarnings(config.settings, checked, config_file)) {
+            report.Warning(warning);
+        }
+        checked.push_back(
+            {config.data_id, InputChannels(FindMember(config.settings, kAppSettingKey))});
         ThresholdCandidates candidates;
         // What is said of the settings and files of a device that is not set
         // up; a device that is has them in its analysis.
@@ -340,6 +397,9 @@ CheckResult CheckDevices(const std::string& config_file, const std::string& plug
                 report.Warning(warning);
             }
         };
+        // Whatever fails for one device is that device's error: the report
+        // goes on to the next one and to the summary.
+        std::optional<std::string> error;
         try {
             candidates = InspectThresholdCandidates(plugin, config);
             if (candidates.holds_start) {
@@ -350,14 +410,15 @@ CheckResult CheckDevices(const std::string& config_file, const std::string& plug
                 report.Line("device type: " + hosted.device->DeviceType());
                 Analyse(hosted, candidates, config_file, report);
             }
-        } catch (const HostError& error) {
-            report.Line("error: " + LocateThresholdFileError(candidates, ModeOf(config.settings),
-                                                             error.what()));
+        } catch (const HostError& failure) {
+            error = ExplainThresholdFileError(candidates, ModeOf(config.settings), failure.what());
+        } catch (const std::exception& failure) {
+            error = "reading the rules: " + std::string(failure.what());
+        }
+        if (error) {
+            report.Line("error: " + *error);
             ++errors;
             without_device();
-        } catch (const std::exception& error) {
-            report.Line("error: reading the rules: " + std::string(error.what()));
-            ++errors;
         }
         report.WriteTo(out);
         warnings += report.warnings();

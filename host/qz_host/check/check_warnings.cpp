@@ -1,26 +1,19 @@
 #include "host/qz_host/check/check_warnings.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <exception>
-#include <fstream>
 #include <optional>
 #include <string_view>
 
-#include <yaml-cpp/exceptions.h>
-#include <boost/property_tree/detail/file_parser_error.hpp>
-#include <boost/property_tree/exceptions.hpp>
-#include <boost/property_tree/ptree.hpp>
-
-#include "host/qz_host/check/yaml_duplicates.h"
-#include "host/qz_host/run/file_reading.h"
-#include "host/streams/cout_redirect.h"
-#include "unidata/rule_tables.h"
+#include "host/qz_host/check/threshold_file_text.h"
+#include "host/qz_host/run/threshold_file_error.h"
 #include "unidata/threshold_file_discovery.h"
-#include "unidata/threshold_file_loader.h"
 
 namespace {
 
@@ -31,39 +24,92 @@ bool EndsWith(const std::string& text, std::string_view ending) {
            text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
-// The error of reading a threshold file as the device reads it in `mode`:
-// what the reader throws, and the same with the file and place named.
-struct FileError {
-    std::string thrown;
-    std::string located;
-};
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
 
-std::optional<FileError> ReadingError(const std::string& name, int mode) {
-    try {
-        // The readers write the device's diagnostic lines, which a check
-        // does not repeat.
-        qz::streams::CoutDiscard silence;
-        AiRules ai_rules;
-        AlarmRules alarm_rules;
-        ReadThresholdFile(name)->Store(mode, ai_rules, alarm_rules);
-        return std::nullopt;
-    } catch (const YAML::Exception& error) {
-        const std::string place = error.mark.is_null()
-                                      ? std::string()
-                                      : ":" + std::to_string(error.mark.line + 1) + ":" +
-                                            std::to_string(error.mark.column + 1);
-        return FileError{error.what(), name + place + ": " + error.msg};
-    } catch (const boost::property_tree::ptree_bad_path& error) {
-        const std::string section = error.path<boost::property_tree::ptree::path_type>().dump();
-        return FileError{error.what(), name + ": section [" + section +
-                                           "] is missing or empty, and operator mode " +
-                                           std::to_string(mode) + " needs it"};
-    } catch (const boost::property_tree::file_parser_error& error) {
-        return FileError{error.what(), error.filename() + ":" + std::to_string(error.line()) +
-                                           ": " + error.message()};
-    } catch (const std::exception& error) {
-        return FileError{error.what(), name + ": " + error.what()};
+// The files in ./ini/ and in its folders, as "./ini/NAME" and
+// "./ini/FOLDER/NAME", sorted.
+std::vector<std::string> FilesUnderIni() {
+    std::vector<std::string> files;
+    const auto list = [&files](const std::string& folder, bool descend) {
+        DIR* dir = ::opendir(folder.c_str());
+        if (dir == nullptr) return std::vector<std::string>();
+        std::vector<std::string> folders;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            struct stat info {};
+            const std::string path = folder + name;
+            if (::stat(path.c_str(), &info) != 0) continue;
+            if (S_ISDIR(info.st_mode)) {
+                if (descend) folders.push_back(path + "/");
+            } else {
+                files.push_back(path);
+            }
+        }
+        ::closedir(dir);
+        return folders;
+    };
+    for (const std::string& folder : list("./ini/", true)) list(folder, false);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The operator modes whose folder is `folder` ("./ini/NAME/"), as "3" or
+// "1 and 5"; empty when it is no operator's.
+std::string ModesOfFolder(const std::string& folder) {
+    std::vector<int> modes;
+    for (const OperatorModeFacts& facts : kOperatorModes) {
+        if (folder == std::string("./ini/") + facts.operator_name + "/")
+            modes.push_back(facts.number);
     }
+    std::string text;
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        if (i != 0) text += i + 1 == modes.size() ? " and " : ", ";
+        text += std::to_string(modes[i]);
+    }
+    return text;
+}
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+std::string BaseOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// Files that discovery would take for the device but for their letter case
+// or their operator's folder. A file of another operator's folder is named
+// only when discovery takes none: a site may keep files for other modes.
+std::vector<std::string> LookalikeWarnings(const std::vector<std::string>& candidates, int mode,
+                                           bool none_taken) {
+    std::vector<std::string> warnings;
+    const std::string own_folder = std::string("./ini/") + OperatorName(mode) + "/";
+    for (const std::string& file : FilesUnderIni()) {
+        if (std::find(candidates.begin(), candidates.end(), file) != candidates.end()) continue;
+        bool named = false;
+        for (const std::string& candidate : candidates) {
+            if (Lower(file) != Lower(candidate)) continue;
+            warnings.push_back("threshold file " + file + " differs from the candidate " +
+                               candidate +
+                               " only in letter case: discovery compares names exactly and "
+                               "does not take it");
+            named = true;
+            break;
+        }
+        if (named || !none_taken) continue;
+        const std::string folder = FolderOf(file);
+        const std::string modes = ModesOfFolder(folder);
+        if (modes.empty() || folder == own_folder) continue;
+        for (const std::string& candidate : candidates) {
+            if (FolderOf(candidate) != own_folder ||
+                Lower(BaseOf(candidate)) != Lower(BaseOf(file)))
+                continue;
+            warnings.push_back("threshold file " + file + " is in the folder of operator mode " +
+                               modes + ": in operator mode " + std::to_string(mode) +
+                               " the device looks in " + own_folder + " and does not take it");
+            break;
+        }
+    }
+    return warnings;
 }
 
 }  // namespace
@@ -79,9 +125,9 @@ ThresholdCandidates InspectThresholdCandidates(const PluginLibrary& plugin,
     } catch (...) {
         return result;  // setting up the device reports the same error with its data id
     }
-    const unsigned data_id = config.data_id;
-    for (const std::string& name :
-         ThresholdFileCandidates(data_id, device_type, OperatorName(mode))) {
+    const std::vector<std::string> candidates =
+        ThresholdFileCandidates(config.data_id, device_type, OperatorName(mode));
+    for (const std::string& name : candidates) {
         struct stat link {};
         if (lstat(name.c_str(), &link) != 0) {
             if (errno != ENOENT && errno != ENOTDIR) {
@@ -122,6 +168,9 @@ ThresholdCandidates InspectThresholdCandidates(const PluginLibrary& plugin,
         }
         break;
     }
+    for (std::string& warning : LookalikeWarnings(candidates, mode, result.chosen.empty())) {
+        result.warnings.push_back(std::move(warning));
+    }
     return result;
 }
 
@@ -129,43 +178,24 @@ std::vector<std::string> ThresholdFileWarnings(const ThresholdCandidates& candid
     std::vector<std::string> warnings = candidates.warnings;
     const std::string& name = candidates.chosen;
     if (candidates.holds_start || name.empty()) return warnings;
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return warnings;
-    if (!EndsWith(name, ".yaml")) {
-        char start[kUtf8ByteOrderMark.size()] = {};
-        if (in.read(start, sizeof start) &&
-            std::string_view(start, sizeof start) == kUtf8ByteOrderMark) {
-            warnings.push_back("threshold file " + name +
-                               " starts with a UTF-8 byte order mark, which the INI reader takes "
-                               "as part of its first line: remove it (the file is refused, or its "
-                               "first line read as another)");
-        }
-        return warnings;
-    }
-    for (const YamlDuplicate& duplicate : FindYamlDuplicates(in)) {
-        std::string text = name + ":" + std::to_string(duplicate.line) + ":" +
-                           std::to_string(duplicate.column) + ": ";
-        const std::string first = " (first at line " + std::to_string(duplicate.first_line) + ")";
-        if (duplicate.path.empty()) {
-            text += "section \"" + duplicate.key + "\" appears again" + first +
-                    ": only the first is read";
-        } else if (duplicate.path.size() == 1) {
-            text += "key \"" + duplicate.key + "\" appears again in section \"" +
-                    duplicate.path.front() + "\"" + first + ": the last one is read";
-        } else {
-            std::string path;
-            for (const std::string& key : duplicate.path) path += (path.empty() ? "" : "/") + key;
-            text += "key \"" + duplicate.key + "\" appears again in \"" + path + "\"" + first;
-        }
-        warnings.push_back(text);
+    // A file that cannot be read is the device's error, reported with it.
+    const std::optional<std::string> text = ThresholdFileText(name);
+    if (!text) return warnings;
+    for (std::string& warning : ThresholdTextWarnings(name, *text)) {
+        warnings.push_back(std::move(warning));
     }
     return warnings;
 }
 
-std::string LocateThresholdFileError(const ThresholdCandidates& candidates, int mode,
-                                     const std::string& message) {
+std::string ExplainThresholdFileError(const ThresholdCandidates& candidates, int mode,
+                                      const std::string& message) {
     if (candidates.chosen.empty() || candidates.holds_start) return message;
-    const std::optional<FileError> error = ReadingError(candidates.chosen, mode);
-    if (!error || error->thrown.empty() || !EndsWith(message, error->thrown)) return message;
-    return message.substr(0, message.size() - error->thrown.size()) + error->located;
+    const std::optional<ThresholdFileError> error =
+        ThresholdFileReadingError(candidates.chosen, mode);
+    if (!error || !error->yaml_text || !EndsWith(message, error->located)) return message;
+    const std::optional<std::string> text = ThresholdFileText(candidates.chosen);
+    const std::optional<std::string> cause =
+        text ? YamlErrorCause(candidates.chosen, *text, mode, error->line) : std::nullopt;
+    if (!cause) return message;
+    return message.substr(0, message.size() - error->located.size()) + *cause;
 }

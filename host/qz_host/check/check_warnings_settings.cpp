@@ -1,5 +1,7 @@
 #include "host/qz_host/check/check_warnings_settings.h"
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <string_view>
 
 #include "drivers/qz_ac_pdu/qz_ac_pdu_settings.h"
+#include "host/qz_host/check/quoted_text.h"
 #include "host/qz_host/run/json_document.h"
 #include "host/qz_host/run/nearest_key.h"
 #include "unidata/band_threshold_settings.h"
@@ -17,22 +20,69 @@
 
 namespace {
 
-// The value as the settings show it: a text in quotes, a number bare.
+// The value as the settings show it: a text in quotes, escaped, a number
+// bare.
 std::string Shown(const Json::Value& value) {
-    return value.isString() ? "\"" + value.asString() + "\"" : value.asString();
+    return value.isString() ? Quoted(value.asString()) : value.asString();
 }
 
-// Whether strtod reads the whole text as a finite number.
-std::optional<double> WholeNumber(const std::string& text) {
-    const char* begin = text.c_str();
+// A text read as a number, by one rule for every key: the number alone is
+// the number; the same with blanks before or after it, a plus sign or NUL
+// bytes at its end is the number written with something more, which the
+// device's conversions pass over but a reader may not see; anything else
+// is none.
+struct NumberText {
+    std::optional<double> number;
+    std::string more;  // what is written beside the number, or empty
+};
+
+bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+NumberText ReadNumberText(const std::string& text) {
+    std::string_view rest(text);
+    std::vector<std::string> more;
+    std::size_t lead = 0;
+    while (lead < rest.size() && IsBlank(rest[lead])) ++lead;
+    if (lead != 0) more.push_back("a blank before it");
+    rest.remove_prefix(lead);
+    bool nul = false;
+    bool trailing = false;
+    while (!rest.empty() && (IsBlank(rest.back()) || rest.back() == '\0')) {
+        (rest.back() == '\0' ? nul : trailing) = true;
+        rest.remove_suffix(1);
+    }
+    if (trailing) more.push_back("a blank after it");
+    if (nul) more.push_back("a NUL byte");
+    if (!rest.empty() && rest.front() == '+') {
+        more.push_back("a plus sign");
+        rest.remove_prefix(1);
+        if (!rest.empty() && (rest.front() == '-' || rest.front() == '+')) return {};
+    }
+    const std::string digits(rest);
+    if (digits.empty() || IsBlank(digits.front()) || digits.find('\0') != std::string::npos) {
+        return {};
+    }
     char* end = nullptr;
-    const double number = std::strtod(begin, &end);
-    if (end == begin || *end != '\0' || !std::isfinite(number)) return std::nullopt;
-    return number;
+    const double number = std::strtod(digits.c_str(), &end);
+    if (end != digits.c_str() + digits.size() || !std::isfinite(number)) return {};
+    std::string said;
+    for (std::size_t i = 0; i < more.size(); ++i) {
+        if (i != 0) said += i + 1 == more.size() ? " and " : ", ";
+        said += more[i];
+    }
+    return {number, said};
+}
+
+// Whether the text is a finite number, alone or with something more.
+std::optional<double> WholeNumber(const std::string& text) { return ReadNumberText(text).number; }
+
+// What is written beside the number of a text value, or empty.
+std::string WrittenBeside(const Json::Value& value) {
+    return value.isString() ? ReadNumberText(value.asString()).more : std::string();
 }
 
 // The number a value says, when it says one: a JSON number, or a text that
-// is a number whole. A boolean says none.
+// is a number. A boolean says none.
 std::optional<double> Denoted(const Json::Value& value) {
     if (value.isBool()) return std::nullopt;
     if (value.isNumeric()) return value.asDouble();
@@ -89,6 +139,9 @@ std::optional<std::string> IntegerFlaw(const Json::Value& value, long long read,
     if (value.isBool()) return is + "a boolean";
     const std::optional<double> number = Denoted(value);
     if (!number) return is + "not a number";
+    if (const std::string more = WrittenBeside(value); !more.empty()) {
+        return is + "a number with " + more;
+    }
     if (*number != std::floor(*number)) return is + "not a whole number";
     if (*number < static_cast<double>(min)) return is + "below " + BoundText(min);
     if (*number > static_cast<double>(max)) return is + "beyond " + BoundText(max) + beyond;
@@ -107,6 +160,30 @@ std::optional<std::string> SettingFlaw(const SettingFacts& setting, const Json::
                        });
 }
 
+std::vector<std::string_view> AppSettingKeys();
+std::vector<std::string_view> BandEntryKeys();
+std::vector<std::string_view> MobileEntryKeys();
+
+// The object of the settings that reads `key`, other than `where`, as a
+// message names it; nothing when no other reads it.
+std::optional<std::string> HomeOf(const std::string& key, const std::string& where) {
+    const auto holds = [&key](const std::vector<std::string_view>& keys) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+    const std::string app = std::string("\"") + kAppSettingKey + "\"";
+    const std::string entry = std::string("an entry of \"") + kThresholdSettingKey + "\"";
+    if (where != app && holds(AppSettingKeys())) return app;
+    if (where != "the settings" && holds({std::begin(kSettingsKeys), std::end(kSettingsKeys)})) {
+        return std::string("the settings");
+    }
+    const std::string in_entry = std::string(kThresholdSettingKey) + " ";
+    if (where.compare(0, in_entry.size(), in_entry) != 0 &&
+        (holds(BandEntryKeys()) || holds(MobileEntryKeys()))) {
+        return entry;
+    }
+    return std::nullopt;
+}
+
 // Warnings that name a member of the configuration by its position.
 class Warnings {
 public:
@@ -123,16 +200,19 @@ public:
     }
 
     // The members of `object` that are none of `known`, named as in `where`.
+    // One that another object of the settings reads says which.
     void UnknownKeys(const Json::Value& object, const std::string& where,
                      const std::vector<std::string_view>& known) {
         for (auto it = object.begin(); it != object.end(); ++it) {
             const std::string key = it.name();
-            bool found = false;
-            for (std::string_view name : known) found = found || name == key;
-            if (found) continue;
-            const std::optional<std::string_view> meant = NearestKey(key, known);
-            Add(*it, "unknown key \"" + key + "\" in " + where + ", not read" +
-                         (meant ? " (did you mean \"" + std::string(*meant) + "\"?)" : ""));
+            if (std::find(known.begin(), known.end(), key) != known.end()) continue;
+            const std::string unknown =
+                "unknown key " + Quoted(key) + " in " + where + ", not read";
+            if (const std::optional<std::string> home = HomeOf(key, where)) {
+                Add(*it, unknown + ": it belongs in " + *home);
+            } else {
+                Add(*it, unknown + Suggestion(key, NearestKey(key, known)));
+            }
         }
     }
 
@@ -149,6 +229,25 @@ std::vector<std::string_view> AppSettingKeys() {
     return keys;
 }
 
+}  // namespace
+
+std::vector<InputChannel> InputChannels(const Json::Value* app) {
+    std::vector<InputChannel> channels;
+    for (std::size_t input = 0; input < std::size(kInputFacts); ++input) {
+        const SettingFacts& setting = InputSetting(input, SettingKind::kChannel);
+        const Json::Value* value =
+            app != nullptr && app->isObject() ? FindMember(*app, setting.key) : nullptr;
+        if (Readable(value)) {
+            channels.push_back({ReadSetting(setting, value->asString()), value});
+        } else {
+            channels.push_back({setting.default_value, nullptr});
+        }
+    }
+    return channels;
+}
+
+namespace {
+
 void CheckAppSetting(const Json::Value& app, Warnings& warnings) {
     warnings.UnknownKeys(app, std::string("\"") + kAppSettingKey + "\"", AppSettingKeys());
     for (const SettingFacts& setting : kSettings) {
@@ -160,29 +259,15 @@ void CheckAppSetting(const Json::Value& app, Warnings& warnings) {
                                      "\" " + *flaw + ": reads as " + Reading(setting, read));
         }
     }
-    // The channels as the device takes them, and the member that gave each.
-    struct Channel {
-        long long number;
-        const Json::Value* member;  // null for the default
-    };
-    std::vector<Channel> channels;
-    for (std::size_t input = 0; input < std::size(kInputFacts); ++input) {
-        const SettingFacts& setting = InputSetting(input, SettingKind::kChannel);
-        const Json::Value* value = FindMember(app, setting.key);
-        if (Readable(value)) {
-            channels.push_back({ReadSetting(setting, value->asString()), value});
-        } else {
-            channels.push_back({setting.default_value, nullptr});
-        }
-    }
+    const std::vector<InputChannel> channels = InputChannels(&app);
     for (std::size_t later = 1; later < channels.size(); ++later) {
         for (std::size_t earlier = 0; earlier < later; ++earlier) {
-            if (channels[earlier].number != channels[later].number) continue;
-            const Channel& given =
+            if (channels[earlier].channel != channels[later].channel) continue;
+            const InputChannel& given =
                 channels[later].member != nullptr ? channels[later] : channels[earlier];
             warnings.Add(*given.member, "inputs " + std::to_string(earlier + 1) + " and " +
                                             std::to_string(later + 1) + " both read DI channel " +
-                                            std::to_string(channels[later].number) +
+                                            std::to_string(channels[later].channel) +
                                             ": one contact gives both their supply alarms");
             break;
         }
@@ -231,6 +316,9 @@ void CheckBandEntry(const std::string& name, const Json::Value& entry, Warnings&
             } else if (!WholeNumber(text)) {
                 warnings.Add(*value, member + "is " + Shown(*value) + ", not a number: reads as " +
                                          FloatText(read));
+            } else if (const std::string more = WrittenBeside(*value); !more.empty()) {
+                warnings.Add(*value, member + "is " + Shown(*value) + ", a number with " + more +
+                                         ": reads as " + FloatText(read));
             }
         }
     }
@@ -270,7 +358,7 @@ InputDelays DelaysOf(const Json::Value& settings, std::size_t input,
     Warnings warnings(config_path);
     const Json::Value* app = AppSettingObject(settings);
     const InputTaken taken = TakenInput(app, input);
-    InputDelays delays{taken.alarm_delay, taken.clear_delay, {}};
+    InputDelays delays{taken.channel, taken.alarm_delay, taken.clear_delay, {}};
     const std::string number = std::to_string(input + 1);
     const struct {
         SettingKind kind;
@@ -312,6 +400,30 @@ std::vector<std::string> SettingsWarnings(const Json::Value& settings,
             } else if (mode.settings_form == SettingsForm::kMobile) {
                 warnings.UnknownKeys(*it, ThresholdEntryWhere(it.name()), MobileEntryKeys());
             }
+        }
+    }
+    return warnings.Take();
+}
+
+std::vector<std::string> SharedChannelWarnings(const Json::Value& settings,
+                                               const std::vector<DeviceChannels>& earlier,
+                                               const std::string& config_path) {
+    Warnings warnings(config_path);
+    const std::vector<InputChannel> channels = InputChannels(FindMember(settings, kAppSettingKey));
+    for (std::size_t input = 0; input < channels.size(); ++input) {
+        const InputChannel& own = channels[input];
+        for (const DeviceChannels& device : earlier) {
+            const auto same = std::find_if(
+                device.channels.begin(), device.channels.end(),
+                [&own](const InputChannel& other) { return other.channel == own.channel; });
+            if (same == device.channels.end()) continue;
+            warnings.Add(own.member,
+                         "input " + std::to_string(input + 1) + " reads DI channel " +
+                             std::to_string(own.channel) + ", as input " +
+                             std::to_string(same - device.channels.begin() + 1) + " of device " +
+                             std::to_string(device.data_id) +
+                             " does: one contact gives the supply alarms of both devices");
+            break;
         }
     }
     return warnings.Take();

@@ -28,6 +28,28 @@ std::vector<std::string> SettingsWarnings(const Json::Value& settings,
                                           const OperatorModeFacts& mode,
                                           const std::string& config_path);
 
+// The DI channel that each input reads, and the member of "appSetting"
+// (`app`, read only when it is an object) that gives it: null for the
+// default.
+struct InputChannel {
+    long long channel;
+    const Json::Value* member;
+};
+std::vector<InputChannel> InputChannels(const Json::Value* app);
+
+// The channels of a device checked before.
+struct DeviceChannels {
+    unsigned data_id;
+    std::vector<InputChannel> channels;
+};
+
+// The same form, for each input that reads a DI channel that an input of an
+// `earlier` device reads too: one contact then gives the supply alarms of
+// both. The first such device is named.
+std::vector<std::string> SharedChannelWarnings(const Json::Value& settings,
+                                               const std::vector<DeviceChannels>& earlier,
+                                               const std::string& config_path);
+
 // The same form, for the inputs whose alarm level is not set: each of them
 // is in alarm while its contact reads 0. The warning is at the member when it
 // is null, at "appSetting" when it lacks the key.
@@ -37,6 +59,7 @@ std::vector<std::string> UnsetLevelWarnings(const Json::Value& settings,
 // An input's alarm and recovery delays as the device takes them, and a
 // warning, at its member, for each that is longer than an hour.
 struct InputDelays {
+    long long channel;  // the DI channel the input reads
     long long alarm;
     long long recovery;
     std::vector<std::string> warnings;

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "host/qz_host/run/errors.h"
+#include "host/qz_host/run/threshold_file_error.h"
 
 namespace {
 
@@ -26,7 +27,12 @@ HostedDevice SetUpDevice(const PluginLibrary& plugin, const DeviceConfig& config
         step = "InitSetting";
         hosted.init_setting_result = hosted.device->InitSetting(config.settings);
     } catch (const std::exception& error) {
-        Fail(config.data_id, step, error.what());
+        // An error of the threshold file's reader is named with the file.
+        const bool init_setting = std::string(step) == "InitSetting";
+        Fail(config.data_id, step,
+             init_setting
+                 ? LocatedInitSettingError(config, hosted.device->DeviceType(), error.what())
+                 : std::string(error.what()));
     } catch (...) {
         Fail(config.data_id, step, "an exception that is not a std::exception");
     }

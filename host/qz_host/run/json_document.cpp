@@ -153,6 +153,56 @@ std::size_t ReadString(const std::string& text, std::size_t at, std::string& dec
     return i + 1;
 }
 
+// The reader's own limit on nested lists and objects.
+constexpr std::size_t kDeepestNesting = 1000;
+
+// The offset of the first byte of `text` that a JSON text cannot hold, with
+// what it is: a NUL, or a list or object nested deeper than the reader
+// takes. Strings and comments are passed over as the reader passes them.
+std::optional<std::pair<std::size_t, std::string>> Unreadable(const std::string& text) {
+    std::size_t depth = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '\0')
+            return std::make_pair(at, std::string("a NUL byte, which no JSON text holds"));
+        if (c == '"') {
+            for (++at; at < text.size() && text[at] != '"'; ++at) {
+                if (text[at] == '\0') {
+                    return std::make_pair(at, std::string("a NUL byte, which no JSON text holds"));
+                }
+                if (text[at] == '\\') ++at;
+            }
+        } else if (text.compare(at, 2, "//") == 0 || text.compare(at, 2, "/*") == 0) {
+            const std::size_t end = SkipBlank(text, at);
+            if (end == at) break;  // an unclosed comment: the reader reports it
+            at = end - 1;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kDeepestNesting) {
+                return std::make_pair(at, "lists and objects nested deeper than " +
+                                              std::to_string(kDeepestNesting) + " levels");
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return std::nullopt;
+}
+
+// What a text that is not UTF-8 JSON is, from its first bytes: UTF-16,
+// with or without its byte order mark. Nothing for any other text.
+std::optional<std::string> OtherEncoding(const std::string& text) {
+    if (text.size() < 2) return std::nullopt;
+    const auto first = static_cast<unsigned char>(text[0]);
+    const auto second = static_cast<unsigned char>(text[1]);
+    if ((first == 0xFF && second == 0xFE) || (first != 0 && second == 0)) {
+        return std::string("UTF-16 (little-endian)");
+    }
+    if ((first == 0xFE && second == 0xFF) || (first == 0 && second != 0)) {
+        return std::string("UTF-16 (big-endian)");
+    }
+    return std::nullopt;
+}
+
 // One open object or list of the walk over a document.
 struct Container {
     bool object = false;
@@ -166,6 +216,20 @@ struct Container {
 
 Json::Value ReadJsonDocument(const std::string& path) {
     const std::string& text = ReadDocumentText(path);
+    const std::string name = path == "-" ? "standard input" : path;
+    if (const std::optional<std::string> encoding = OtherEncoding(text)) {
+        throw HostError(kExitUsage, name + ": the text is " + *encoding +
+                                        ", and a configuration is read as UTF-8: save it as UTF-8");
+    }
+    if (SkipBlank(text, 0) == text.size()) {
+        throw HostError(kExitUsage,
+                        name + (text.empty() ? ": the file is empty" : ": the file holds no JSON") +
+                            "; a configuration is a JSON list of devices");
+    }
+    if (const auto unreadable = Unreadable(text)) {
+        throw HostError(kExitUsage,
+                        Location(path, text, unreadable->first) + ": " + unreadable->second);
+    }
     // The one reader that reports its errors with offsets; jsoncpp 1.9.4 marks
     // it deprecated, later releases no longer do.
 #pragma GCC diagnostic push
@@ -177,9 +241,9 @@ Json::Value ReadJsonDocument(const std::string& path) {
     try {
         parsed = reader.parse(text, root, true);
     } catch (const std::exception& error) {
-        // The reader refuses lists and objects nested beyond its stack limit.
-        throw HostError(kExitUsage,
-                        path + ": lists and objects nested too deeply (" + error.what() + ")");
+        // Unreadable passes over no text that the reader throws for; a
+        // library's exception still ends no command.
+        throw HostError(kExitUsage, name + ": the JSON reader failed: " + error.what());
     }
     if (!parsed) {
         const auto errors = reader.getStructuredErrors();

@@ -6,10 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "host/qz_host/check/check_warnings.h"
+#include "host/qz_host/run/threshold_file_error.h"
 #include "tests/qz_host/host_process.h"
 #include "tests/support/work_dir.h"
 
@@ -75,8 +80,8 @@ TEST_F(QzHostCheck, CleanConfigurationReportsModeFileAndRules) {
                              "  operator mode: 1 (unicom: supply alarms and AI rules)\n",
                              "  threshold file: ./ini/qz_ac_pdu.yaml\n",
                              "  rules: 0 AI, 1 ALARM, 0 band, 0 mobile alarm texts\n",
-                             "  input 1 delays: alarm 30 s, recovery 0 s\n",
-                             "  input 2 delays: alarm 0 s, recovery 5 s\n",
+                             "  input 1: DI channel 0, delays: alarm 30 s, recovery 0 s\n",
+                             "  input 2: DI channel 2147483647, delays: alarm 0 s, recovery 5 s\n",
                              "check: 1 device, 0 errors, 0 warnings\n"}) {
         EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
     }
@@ -173,11 +178,11 @@ TEST_F(QzHostCheck, FlawsGiveWarnings) {
          Devices(std::string(R"("di1_alarm_delay": 3600, "di2_clear_delay": "3601",
                                 "di3_alarm_delay": -9, )") +
                  kAllModesSet),
-         {"input 1 delays: alarm 3600 s, recovery 0 s",
+         {"input 1: DI channel 1, delays: alarm 3600 s, recovery 0 s",
           at("1:89") + "\"di2_clear_delay\" is 3601 s, longer than an hour: input 2's alarm "
                        "clears only after normal has lasted that long",
           "\"appSetting\" member \"di3_alarm_delay\" is -9, below 0: reads as 0 s",
-          "input 3 delays: alarm 0 s, recovery 0 s"},
+          "input 3: DI channel 3, delays: alarm 0 s, recovery 0 s"},
          2},
     };
     for (const Case& c : cases) {
@@ -227,7 +232,25 @@ struct MistakeCase {
     int exit_code;
     std::string first_error;  // empty: none
     std::string first_warning;
+    // Makes, after the files are written, what a file cannot be: a folder,
+    // a FIFO, a file that cannot be read; null for none.
+    void (*prepare)() = nullptr;
+    // The report's last line, when the row is about the report finishing.
+    std::string last_line = std::string();
 };
+
+// Whether qz-host must give up privilege to be refused a file whose mode
+// forbids reading it: a root user gives up its capabilities with setpriv.
+bool DropsPrivilege() { return geteuid() == 0; }
+
+// The command of a check, without privilege when DropsPrivilege.
+std::vector<std::string> WithoutPrivilege(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command;
+    if (DropsPrivilege()) command = {"setpriv", "--bounding-set=-all", "--inh-caps=-all"};
+    for (const std::string& word : qz::test::HostCommand()) command.push_back(word);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
 
 void PrintTo(const MistakeCase& c, std::ostream* out) { *out << c.name; }
 
@@ -251,7 +274,18 @@ protected:
 TEST_P(QzHostCheckMistake, GivesItsStatusAndFirstLines) {
     const MistakeCase& c = GetParam();
     if (c.file_name != nullptr) dir_.Write(c.file_name, c.file);
-    const HostRun run = Check(c.devices);
+    dir_.Write("devices.json", c.devices);
+    if (c.prepare != nullptr) c.prepare();
+    const std::vector<std::string> arguments = {"check", dir_.Path() + "/devices.json",
+                                                "--quiet-plugin"};
+    HostRun run;
+    if (c.prepare == nullptr) {
+        run = RunHost(arguments);
+    } else if (DropsPrivilege() && !qz::test::MissingProgram({"setpriv"}).empty()) {
+        GTEST_SKIP() << "setpriv is needed to check as a user without privilege";
+    } else {
+        run = qz::test::ChildProcess(WithoutPrivilege(arguments), qz::test::HostStart()).Finish();
+    }
     std::vector<std::string> errors;
     for (std::size_t at = 0; at < run.errors.size();) {
         const std::size_t end = run.errors.find('\n', at);
@@ -263,16 +297,181 @@ TEST_P(QzHostCheckMistake, GivesItsStatusAndFirstLines) {
         run.lines.empty() ? First(errors, "qz-host: ") : First(run.lines, "  error: ");
     EXPECT_EQ(error, c.first_error) << Output(run);
     EXPECT_EQ(First(run.lines, "  warning: "), c.first_warning) << Output(run);
+    if (!c.last_line.empty()) {
+        ASSERT_FALSE(run.lines.empty()) << run.errors;
+        EXPECT_EQ(run.lines.back(), c.last_line) << Output(run);
+    }
 }
 
 // Settings of data id 17 whose inputs' levels are set, with `members` before
 // them in "appSetting".
 std::string LevelsSet(const std::string& members) { return Devices(members + ", " + kAllModesSet); }
 
+// Devices 17 and 18, their inputs' levels set and each input on a channel
+// of its own: a report that goes on past device 17 ends with device 18's
+// delays and the summary.
+const std::string kTwoDevices =
+    R"([{"dataId": 17, "settings": {"appSetting": {"di1_mode": 0, "di2_mode": 0, "di3_mode": 0}}},
+        {"dataId": 18, "settings": {"appSetting": {"di1": 4, "di2": 5, "di3": 6,
+            "di1_mode": 0, "di2_mode": 0, "di3_mode": 0}}}])";
+
+// `text`, ASCII, as UTF-16 in little-endian order with its byte order mark.
+std::string Utf16LittleEndian(const std::string& text) {
+    std::string encoded = "\xFF\xFE";
+    for (const char c : text) {
+        encoded += c;
+        encoded += '\0';
+    }
+    return encoded;
+}
+
+void MakeFolder(const char* path) {
+    ::mkdir("ini", 0755);
+    ASSERT_EQ(::mkdir(path, 0755), 0) << path;
+}
+void ForbidReading(const char* path) { ASSERT_EQ(::chmod(path, 0), 0) << path; }
+void ReplaceByFolder(const char* path) {
+    ASSERT_EQ(::unlink(path), 0) << path;
+    MakeFolder(path);
+}
+
 const MistakeCase kMistakeCases[] = {
+    // Whatever a file is, the report goes on to every device and its summary.
+    {"yaml_file_a_folder", nullptr, nullptr, kTwoDevices, 2,
+     "  error: device 17: InitSetting failed: ./ini/17.yaml: cannot read it: Is a directory",
+     "  warning: threshold file ./ini/17.yaml is a directory: it is taken and cannot be read",
+     [] { MakeFolder("ini/17.yaml"); }, "check: 2 devices, 1 error, 1 warning"},
+    {"ini_file_a_folder", nullptr, nullptr, kTwoDevices, 2,
+     "  error: device 17: InitSetting failed: ./ini/17.ini: cannot read it: Is a directory",
+     "  warning: threshold file ./ini/17.ini is a directory: it is taken and cannot be read",
+     [] { MakeFolder("ini/17.ini"); }, "check: 2 devices, 1 error, 1 warning"},
+    {"yaml_file_unreadable", "ini/17.yaml", kQuietYaml, kTwoDevices, 2,
+     "  error: device 17: InitSetting failed: ./ini/17.yaml: cannot open it: Permission denied", "",
+     [] { ForbidReading("ini/17.yaml"); }, "check: 2 devices, 1 error, 0 warnings"},
+    {"ini_file_unreadable", "ini/17.ini", "[AI]\n[ALARM]\nhi=40F4F0101001,equal\n", kTwoDevices, 2,
+     "  error: device 17: InitSetting failed: ./ini/17.ini: cannot open it: Permission denied", "",
+     [] { ForbidReading("ini/17.ini"); }, "check: 2 devices, 1 error, 0 warnings"},
+    {"ini_file_a_fifo", nullptr, nullptr, kTwoDevices, 1, "",
+     "  warning: threshold file ./ini/17.ini is a FIFO: the device waits at start-up until "
+     "something writes to it",
+     [] {
+         ::mkdir("ini", 0755);
+         ASSERT_EQ(::mkfifo("ini/17.ini", 0600), 0);
+     },
+     "check: 2 devices, 0 errors, 1 warning"},
+    // Sections, documents and files that the device does not read.
+    {"yaml_section_in_lower_case", "ini/17.yaml", "ai:\n  volts: \"40F4F0101001,mains\"\n",
+     LevelsSet(R"("b_mode": 1)"), 1, "",
+     R"(  warning: ./ini/17.yaml:1:1: unknown section "ai", not read (did you mean "AI"?))"},
+    {"yaml_section_capitalised", "ini/mobile/17.yaml",
+     "ALARM:\n  hi: \"40F4F0101001,equal\"\nAlarm:\n  lo: \"40F4F0101002,equal\"\n",
+     LevelsSet(R"("b_mode": 3)"), 1, "",
+     R"(  warning: ./ini/mobile/17.yaml:3:1: unknown section "Alarm", not read (did you mean )"
+     R"("ALARM"?))"},
+    {"yaml_section_plural", "ini/17.yaml", "ALARMS:\n  hi: \"40F4F0101001,equal\"\n",
+     LevelsSet(R"("b_mode": 1)"), 1, "",
+     R"(  warning: ./ini/17.yaml:1:1: unknown section "ALARMS", not read (did you mean "ALARM"?))"},
+    {"ini_section_misspelt", "ini/17.ini", "[AII]\nvolts=40F4F0101001,mains\n[ALARM]\nhi=1,equal\n",
+     LevelsSet(R"("b_mode": 1)"), 2,
+     "  error: device 17: InitSetting failed: ./ini/17.ini: section [AI] is missing or empty, and "
+     "operator mode 1 needs it",
+     R"(  warning: ./ini/17.ini:1:2: unknown section "AII", not read (did you mean "AI"?))"},
+    {"yaml_second_document", "ini/17.yaml",
+     "ALARM:\n  hi: \"40F4F0101001,equal\"\n---\nAI:\n  volts: \"40F4F0101001,mains\"\n",
+     LevelsSet(R"("b_mode": 1)"), 1, "",
+     "  warning: ./ini/17.yaml:3:1: a second YAML document starts here: the reader takes the "
+     "first document only, and nothing from here on is read"},
+    {"candidate_in_upper_case", "ini/17.INI", "[AI]\n[ALARM]\nhi=40F4F0101001,equal\n",
+     LevelsSet(R"("b_mode": 1)"), 1, "",
+     "  warning: threshold file ./ini/17.INI differs from the candidate ./ini/17.ini only in "
+     "letter case: discovery compares names exactly and does not take it"},
+    {"candidate_folder_capitalised", "ini/Unicom/17.ini", "[AI]\n[ALARM]\nhi=40F4F0101001,equal\n",
+     LevelsSet(R"("b_mode": 1)"), 1, "",
+     "  warning: threshold file ./ini/Unicom/17.ini differs from the candidate "
+     "./ini/unicom/17.ini only in letter case: discovery compares names exactly and does not "
+     "take it"},
+    {"candidate_in_another_operators_folder", "ini/mobile/17.ini",
+     "[AI]\n[ALARM]\nhi=40F4F0101001,equal\n", LevelsSet(R"("b_mode": 1)"), 1, "",
+     "  warning: threshold file ./ini/mobile/17.ini is in the folder of operator mode 3: in "
+     "operator mode 1 the device looks in ./ini/unicom/ and does not take it"},
+    {"two_devices_on_one_contact", nullptr, nullptr,
+     R"([{"dataId": 17, "settings": {"appSetting": {"di1_mode": 0, "di2_mode": 0, "di3_mode": 0}}},
+        {"dataId": 18, "settings": {"appSetting": {"di1_mode": 0, "di2_mode": 0, "di3_mode": 0,
+            "di1": 7, "di2": 8, "di3": 2}}}])",
+     1, "",
+     "  warning: CONFIG:3:40: input 3 reads DI channel 2, as input 2 of device 17 does: one "
+     "contact gives the supply alarms of both devices"},
+    // Messages in the system's words, each at its place.
+    {"configuration_in_utf16", nullptr, nullptr, Utf16LittleEndian(kTwoDevices), 2,
+     "qz-host: CONFIG: the text is UTF-16 (little-endian), and a configuration is read as "
+     "UTF-8: save it as UTF-8",
+     ""},
+    {"configuration_with_a_nul", nullptr, nullptr,
+     std::string(R"([{"dataId": 17, "settings": {)") + '\0' + "}}]", 2,
+     "qz-host: CONFIG:1:30: a NUL byte, which no JSON text holds", ""},
+    {"configuration_empty", nullptr, nullptr, "", 2,
+     "qz-host: CONFIG: the file is empty; a configuration is a JSON list of devices", ""},
+    {"configuration_nested_too_deeply", nullptr, nullptr,
+     R"([{"dataId": 17, "host": )" + std::string(100000, '[') + std::string(100000, ']') + "}]", 2,
+     "qz-host: CONFIG:1:1023: lists and objects nested deeper than 1000 levels", ""},
+    {"yaml_merge_key", "ini/17.yaml",
+     "common: &common\n  volts: \"40F4F0101001,mains\"\nAI:\n  <<: *common\n",
+     LevelsSet(R"("b_mode": 1)"), 2,
+     "  error: device 17: InitSetting failed: ./ini/17.yaml:4:3: merge key \"<<\" in section "
+     "\"AI\": the reader does not merge mappings; write the entries out",
+     R"(  warning: ./ini/17.yaml:1:1: unknown section "common", not read)"},
+    {"yaml_tab_indentation", "ini/17.yaml", "AI:\n\tvolts: \"40F4F0101001,mains\"\n",
+     LevelsSet(R"("b_mode": 1)"), 2,
+     "  error: device 17: InitSetting failed: ./ini/17.yaml:2:1: a tab in the indentation: YAML "
+     "indents with spaces only",
+     ""},
+    {"yaml_section_a_list", "ini/17.yaml", "AI:\n  - \"40F4F0101001,mains\"\n",
+     LevelsSet(R"("b_mode": 1)"), 2,
+     "  error: device 17: InitSetting failed: ./ini/17.yaml:1:1: section \"AI\" is a list; the "
+     "reader needs a mapping of names to values",
+     ""},
+    {"yaml_section_a_text", "ini/17.yaml", "AI: \"40F4F0101001,mains\"\n",
+     LevelsSet(R"("b_mode": 1)"), 1, "",
+     "  warning: ./ini/17.yaml:1:1: section \"AI\" is a text, not a mapping of names to values: "
+     "none of it is read"},
+    {"comparison_word_with_a_tab", "ini/mobile/17.yaml", "ALARM:\n  hi: \"40F4F0101001,equ\tal\"\n",
+     LevelsSet(R"("b_mode": 3)"), 1, "",
+     R"(  warning: ALARM rule hi: comparison "equ\tal" is none of upper, lower, equal, notequal; )"
+     R"(the rule never reports)"},
+    {"many_rules_never_evaluated", "ini/17.ini",
+     "[AI]\na=40F4F0101001,x\nb=40F4F0101002,y\nc=40F4F0101003,z\nd=40F4F0101004,w\n[ALARM]\n"
+     "hi=40F4F0101001,upper\n",
+     LevelsSet(R"("b_mode": 1)"), 1, "",
+     "  warning: 4 AI rules are never evaluated: qz_ac_pdu fills no current values (a, b, c and "
+     "1 more)"},
+    {"configuration_a_folder", nullptr, nullptr, kTwoDevices, 2,
+     "qz-host: CONFIG is a folder, not a configuration file", "",
+     [] { ReplaceByFolder("devices.json"); }},
+    {"configuration_unreadable", nullptr, nullptr, kTwoDevices, 2,
+     "qz-host: cannot read CONFIG: Permission denied", "", [] { ForbidReading("devices.json"); }},
+    {"configuration_gone", nullptr, nullptr, kTwoDevices, 2,
+     "qz-host: cannot read CONFIG: No such file or directory", "",
+     [] { ASSERT_EQ(::unlink("devices.json"), 0); }},
     {"key_misspelt", nullptr, nullptr, LevelsSet(R"("di1_alarm_dealy": 5)"), 1, "",
      R"(  warning: CONFIG:1:64: unknown key "di1_alarm_dealy" in "appSetting", not read (did you )"
      R"(mean "di1_alarm_delay"?))"},
+    // The edit limit is one slip per four letters: "di1_mod" has seven, so one.
+    {"key_misspelt_at_the_edit_limit", nullptr, nullptr, LevelsSet(R"("di1_mod": 0)"), 1, "",
+     R"(  warning: CONFIG:1:56: unknown key "di1_mod" in "appSetting", not read (did you mean )"
+     R"("di1_mode"?))"},
+    {"key_with_a_lookalike_letter", nullptr, nullptr,
+     LevelsSet("\"d\u0456"
+               "1_alarm_delay\": 5"),
+     1, "",
+     R"(  warning: CONFIG:1:64: unknown key "d\u04561_alarm_delay" in "appSetting", not read (did )"
+     R"(you mean "di1_alarm_delay"? the key holds \u0456, not a letter of it, however alike they )"
+     R"(look))"},
+    {"key_in_the_settings_not_in_app_setting", nullptr, nullptr,
+     R"([{"dataId": 17, "settings": {"di1_alarm_delay": 5, "appSetting": {"di1_mode": 0,
+         "di2_mode": 0, "di3_mode": 0}}}])",
+     1, "",
+     R"(  warning: CONFIG:1:49: unknown key "di1_alarm_delay" in the settings, not read: it )"
+     R"(belongs in "appSetting")"},
     {"key_in_another_case", nullptr, nullptr, LevelsSet(R"("B_mode": 2)"), 1, "",
      R"(  warning: CONFIG:1:55: unknown key "B_mode" in "appSetting", not read (did you mean )"
      R"("b_mode"?))"},
@@ -300,6 +499,9 @@ const MistakeCase kMistakeCases[] = {
     {"two_inputs_on_one_channel", nullptr, nullptr, LevelsSet(R"("di3": 1)"), 1, "",
      "  warning: CONFIG:1:52: inputs 1 and 3 both read DI channel 1: one contact gives both "
      "their supply alarms"},
+    {"inputs_1_and_2_on_one_channel", nullptr, nullptr, LevelsSet(R"("di2": 1)"), 1, "",
+     "  warning: CONFIG:1:52: inputs 1 and 2 both read DI channel 1: one contact gives both "
+     "their supply alarms"},
     {"mode_2_evaluates_nothing", nullptr, nullptr, LevelsSet(R"("b_mode": 2)"), 1, "",
      "  warning: operator mode 2 evaluates no rule and no supply alarm: the device reports no "
      "alarm"},
@@ -312,7 +514,7 @@ const MistakeCase kMistakeCases[] = {
     {"ini_file_with_byte_order_mark", "ini/17.ini",
      "\xEF\xBB\xBF[AI]\nvolts=40F4F0101001,mains\n[ALARM]\nvolts_hi=40F4F0101001,upper\n",
      Devices(kAllModesSet), 2,
-     "  error: device 17: InitSetting failed: ./ini/17.ini:1: '=' character not found in line",
+     "  error: device 17: InitSetting failed: ./ini/17.ini:1:1: '=' character not found in line",
      "  warning: threshold file ./ini/17.ini starts with a UTF-8 byte order mark, which the INI "
      "reader takes as part of its first line: remove it (the file is refused, or its first line "
      "read as another)"},
@@ -337,9 +539,10 @@ const MistakeCase kMistakeCases[] = {
     // One device whose set-up fails and one with a warning: the error wins.
     {"error_outranks_warning", "ini/17.yaml", "AI: [\n",
      R"([{"dataId": 17, "settings": {"appSetting": {"di1_mode": 0, "di2_mode": 0, "di3_mode": 0}}},
-        {"dataId": 18, "settings": {"appSetting": {"di1_mode": 0, "di2_mode": 0}}}])",
+        {"dataId": 18, "settings": {"appSetting": {"di1": 4, "di2": 5, "di3": 6,
+            "di1_mode": 0, "di2_mode": 0}}}])",
      2, "  error: device 17: InitSetting failed: ./ini/17.yaml:2:1: end of sequence flow not found",
-     "  warning: CONFIG:2:51: \"di3_mode\" is not set: input 3 (DI channel 3) is in alarm while "
+     "  warning: CONFIG:2:51: \"di3_mode\" is not set: input 3 (DI channel 6) is in alarm while "
      "it reads 0"},
 };
 
@@ -405,6 +608,22 @@ const ConversionCase kConversionCases[] = {
      R"(delay: reads as 86400 s)"},
     {"delay_not_a_number", LevelsSet(R"("di3_alarm_delay": "5 s")"),
      R"("appSetting" member "di3_alarm_delay" is "5 s", not a number: reads as 5 s)"},
+    // One rule: a number with anything beside it warns, whatever it is.
+    {"delay_with_a_blank_after_it", LevelsSet(R"("di1_alarm_delay": "5 ")"),
+     R"("appSetting" member "di1_alarm_delay" is "5 ", a number with a blank after it: reads )"
+     R"(as 5 s)"},
+    {"delay_with_blanks_before_it", LevelsSet(R"("di2_alarm_delay": "  5")"),
+     R"("appSetting" member "di2_alarm_delay" is "  5", a number with a blank before it: reads )"
+     R"(as 5 s)"},
+    {"delay_with_a_plus_sign", LevelsSet(R"("di3_alarm_delay": "+5")"),
+     R"("appSetting" member "di3_alarm_delay" is "+5", a number with a plus sign: reads as 5 s)"},
+    {"delay_with_a_nul", LevelsSet(R"("di1_clear_delay": "5\u0000")"),
+     R"("appSetting" member "di1_clear_delay" is "5\u0000", a number with a NUL byte: reads as )"
+     R"(5 s)"},
+    {"band_value_with_a_blank",
+     BandDevices(R"("UpValue": " 250", "UpReconverValue": 220, "UpAlarmLevel": 1)"),
+     R"(thresholdSetting "a" member "UpValue" is " 250", a number with a blank before it: reads )"
+     R"(as 250)"},
     {"delay_fraction", LevelsSet(R"("di1_clear_delay": 2.5)"),
      R"("appSetting" member "di1_clear_delay" is 2.5, not a whole number: reads as 2 s)"},
     {"delay_boolean", LevelsSet(R"("di2_alarm_delay": true)"),
@@ -432,6 +651,44 @@ const ConversionCase kConversionCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Settings, QzHostCheckConversion, ::testing::ValuesIn(kConversionCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A configuration on a FIFO is read once a writer has written it and closed
+// it, and the report goes on as for a file.
+TEST_F(QzHostCheck, ConfigurationOnAFifoIsReadWhenWritten) {
+    const std::string fifo = dir_.Path() + "/devices.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    dir_.MakeDir("ini/17.yaml");
+    qz::test::HostStart start;
+    start.errors_on_pipe = true;
+    qz::test::HostProcess host({"check", fifo, "--quiet-plugin"}, start);
+    std::string line;
+    ASSERT_TRUE(host.ReadErrorLine(line));
+    EXPECT_EQ(line, "qz-host: waiting for " + fifo + ", a FIFO, to be written");
+    {
+        std::ofstream writer(fifo);
+        writer << kTwoDevices;
+    }
+    const HostRun run = host.Finish();
+    EXPECT_EQ(run.exit_code, 2) << run.errors;
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), "check: 2 devices, 1 error, 1 warning") << Output(run);
+}
+
+// A threshold file that discovery took and that is gone when it is read
+// again: its error names it with the system's reason, and the check of its
+// text reads nothing.
+TEST(QzHostCheckVanishedFile, IsNamedWithTheSystemsReason) {
+    qz::test::TempWorkDir dir;
+    for (const std::string name : {"./ini/17.yaml", "./ini/17.ini"}) {
+        SCOPED_TRACE(name);
+        const std::optional<ThresholdFileError> error = ThresholdFileReadingError(name, 1);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->located, name + ": cannot open it: No such file or directory");
+        ThresholdCandidates candidates;
+        candidates.chosen = name;
+        EXPECT_EQ(ThresholdFileWarnings(candidates), std::vector<std::string>());
+    }
+}
 
 // The device's type names the fallback file that a passed-over candidate
 // leaves to discovery.

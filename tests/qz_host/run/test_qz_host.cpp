@@ -364,6 +364,10 @@ TEST_F(QzHost, ErrorsGiveOneLineAndTheirExitCode) {
     const std::string bad_id = File("id.json", "[{\"dataId\": -1}]");
     const std::string broken = File("broken/devices.json", kDevice17Config);
     dir_.Write("broken/ini/17.ini", "[AI]\nvolts=40F4F0101001,mains\n");  // mode 1 needs [ALARM]
+    const std::string yaml = File("yaml/devices.json", kDevice17Config);
+    dir_.Write("yaml/ini/17.yaml", "AI:\n  volts: a: b\n");
+    const std::string ini = File("ini/devices.json", kDevice17Config);
+    dir_.Write("ini/ini/17.ini", "[AI]\nvolts=40F4F0101001,mains\n  volts\n");
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -386,6 +390,15 @@ TEST_F(QzHost, ErrorsGiveOneLineAndTheirExitCode) {
          {broken, "--workdir", dir_.Path() + "/broken"},
          4,
          {"device 17: InitSetting failed: ", "ALARM"}},
+        // A threshold file's error in the same form as check gives it.
+        {"yaml_error_located",
+         {yaml, "--workdir", dir_.Path() + "/yaml"},
+         4,
+         {"device 17: InitSetting failed: ./ini/17.yaml:2:11: illegal map value\n"}},
+        {"ini_error_located",
+         {ini, "--workdir", dir_.Path() + "/ini"},
+         4,
+         {"device 17: InitSetting failed: ./ini/17.ini:3:3: '=' character not found in line\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -400,8 +400,8 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string("qz-host: --plugin needs a file name, not an empty text") + kUsage},
         BadInput{"DeeplyNestedConfiguration",
                  {"DIR/nested.json"},
-                 "qz-host: DIR/nested.json: lists and objects nested too deeply (Exceeded "
-                 "stackLimit in readValue().)"},
+                 "qz-host: DIR/nested.json:1:1001: lists and objects nested deeper than 1000 "
+                 "levels"},
         BadInput{"LevelFileThatIsAFolder",
                  {"DIR/devices.json", "--di", "1=@DIR/folder"},
                  "qz-host: --di 1=@DIR/folder: it is a folder"},
