@@ -1,6 +1,5 @@
 #include "host/qz_host/timeline/timeline_builder.h"
 
-#include <cmath>
 #include <cstdio>
 #include <iterator>
 
@@ -285,23 +284,16 @@ void TimelineBuilder::TakePluginLines(DeviceTimeline& device, std::size_t index)
 }
 
 RoundMark TimelineBuilder::AbsorbedMark(const DelayLine& delay) const {
-    // A change read in one round only was first and last read in the same
-    // round, the one before this: "after 0 s" says that, not that it lasted
-    // no time, so the rounds tell it and the period bounds how long it was.
-    if (delay.elapsed != 0 || round_ == 0) return {round_, delay.detail, delay.detail};
-    const std::string what =
-        delay.kind == DelayLine::kAlarmAbsorbed ? "alarm absorbed" : "recovery absorbed";
-    std::string label = what + ": seen in round " + std::to_string(round_ - 1) + " only";
-    if (timeline_.period && *timeline_.period > 0) label += ", less than " + PeriodText() + " s";
+    // "after 0 s": first and last read in the same round, the one before
+    // this, which the rounds tell better than a time of no length.
+    const std::optional<std::string> seen = delay.elapsed == 0 && round_ > 0
+                                                ? SeenInOneRound(round_ - 1, timeline_.period)
+                                                : std::nullopt;
+    if (!seen) return {round_, delay.detail, delay.detail};
+    const std::string label =
+        std::string(delay.kind == DelayLine::kAlarmAbsorbed ? "alarm" : "recovery") +
+        " absorbed: " + *seen;
     return {round_, label, label + " (the plug-in: " + delay.detail + ")"};
-}
-
-std::string TimelineBuilder::PeriodText() const {
-    const double period = timeline_.period.value_or(0);
-    char text[32];
-    const bool tenths = std::fabs(period * 10 - std::round(period * 10)) < 1e-9;
-    std::snprintf(text, sizeof text, tenths ? "%.1f" : "%g", period);
-    return text;
 }
 
 std::size_t TimelineBuilder::DeviceIndex(const EventFields& event) const {

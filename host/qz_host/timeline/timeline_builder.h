@@ -54,8 +54,6 @@ private:
     void TakePluginLines(DeviceTimeline& device, std::size_t index);
     // The mark of a change that a delay absorbed, told by `delay` this round.
     RoundMark AbsorbedMark(const DelayLine& delay) const;
-    // The run's period as a bound: "1.0", "0.3", "0.25".
-    std::string PeriodText() const;
     std::size_t DeviceIndex(const EventFields& event) const;
 
     bool started_ = false;

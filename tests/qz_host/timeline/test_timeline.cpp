@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -520,6 +521,31 @@ TEST_F(Timeline, AnSvgNotWrittenIsStatusOne) {
               "qz-host: cannot write the SVG to standard output: No space left on device\n");
 }
 
+// A run stopped while it waits for its configuration on a FIFO has a stop
+// event and no start event: --timeline draws it as a run without devices,
+// and the run's status stays 0.
+TEST_F(Timeline, ARunStoppedBeforeItStartedIsDrawnEmpty) {
+    const std::string fifo = Path("config.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string svg = Path("stopped.svg");
+    qz::test::HostStart start;
+    start.errors_on_pipe = true;
+    qz::test::HostProcess host({fifo, "--json", "--timeline", svg}, start);
+    std::string waiting;
+    ASSERT_TRUE(host.ReadErrorLine(waiting));
+    EXPECT_EQ(waiting, "qz-host: waiting for " + fifo + ", a FIFO, to be written");
+    host.Signal(SIGTERM);
+    const HostRun run = host.Finish();
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    EXPECT_EQ(run.lines,
+              std::vector<std::string>{R"({"event":"stop","reason":"SIGTERM","rounds":0})"});
+    const auto drawn = ReadSvg(svg);
+    ASSERT_TRUE(drawn);
+    EXPECT_TRUE(
+        Contains(drawn->AllText(), "stopped (SIGTERM) before it started: no devices, no rounds"))
+        << drawn->AllText();
+}
+
 struct OddRun {
     const char* name;
     std::string lines;
@@ -562,10 +588,19 @@ TEST_F(Timeline, OddRunsAreDrawnWithWhatTheyHave) {
          "",
          {"alarm absorbed: seen in round 2 only, less than 0.5 s",
           "(the plug-in: alarm absorbed after 0.0 s (delay 5 s))"}},
+        // Rounds without a pause may be less than a tenth apart.
         {"blink_at_full_speed",
          blink("0"),
          "",
-         {"alarm absorbed: seen in round 2 only (the plug-in"}},
+         {"round 3: alarm absorbed after 0.0 s (delay 5 s)"}},
+        {"blink_at_a_tenth",
+         blink("0.1"),
+         "",
+         {"alarm absorbed: seen in round 2 only, less than 0.1 s"}},
+        {"blink_at_a_quarter",
+         blink("0.25"),
+         "",
+         {"alarm absorbed: seen in round 2 only, less than 0.25 s"}},
         {"longer_blink",
          EventLines(settings, "0.5")
              .Round(0)
@@ -595,6 +630,31 @@ TEST_F(Timeline, OddRunsAreDrawnWithWhatTheyHave) {
         const std::string text = drawn->AllText();
         for (const std::string& shown : c.shown) EXPECT_TRUE(Contains(text, shown)) << text;
     }
+}
+
+// Readable output says it too, under the plug-in's line, and its
+// words come from the same place as the timeline's.
+TEST_F(Timeline, ReadableOutputSaysWhichRoundABlinkWasSeenIn) {
+    const std::string examples = QZ_EXAMPLE_DIR;
+    const HostRun run = RunHost({examples + "/transfer_switch.json", "--workdir", examples,
+                                 "--scenario", examples + "/blink.txt", "--period", "0.1"});
+    ASSERT_EQ(run.exit_code, 0) << run.errors;
+    std::vector<std::string> notes;
+    for (std::size_t i = 1; i < run.lines.size(); ++i) {
+        if (run.lines[i].rfind("qz-host: note: ", 0) != 0) continue;
+        notes.push_back(run.lines[i - 1] + "\n" + run.lines[i]);
+    }
+    EXPECT_EQ(notes,
+              std::vector<std::string>{
+                  "  [plugin] QZ_AC_PDU alarm delay di1: alarm absorbed after 0.0 s (delay 5 "
+                  "s)\nqz-host: note: di1 alarm absorbed: seen in round 3 only, less than "
+                  "0.1 s"});
+    // JSON Lines carry the plug-in's line alone.
+    const HostRun json =
+        RunHost({examples + "/transfer_switch.json", "--workdir", examples, "--scenario",
+                 examples + "/blink.txt", "--period", "0.1", "--json"});
+    ASSERT_EQ(json.exit_code, 0) << json.errors;
+    EXPECT_EQ(json.errors.find("note"), std::string::npos) << json.errors;
 }
 
 struct ColumnCase {
