@@ -112,7 +112,14 @@ void TimelineBuilder::OnStart(const EventFields& event) {
     const Json::Value& start = event.Value();
     const Json::Value& period = start["period"];
     if (period.isNumeric()) {
+        // As --period takes it.
         timeline_.period = period.asDouble();
+        if (!(*timeline_.period >= 0 && *timeline_.period <= 86400)) {
+            std::string written;
+            AppendJson(period, written);
+            Unusable("the start event's \"period\" is " + written +
+                     ", not seconds from 0 to 86400");
+        }
     } else if (!period.isNull()) {
         Unusable("the start event's \"period\" is neither seconds nor null");
     }

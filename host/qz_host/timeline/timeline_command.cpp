@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -102,6 +103,9 @@ Timeline ReadTimeline(EventInput& in) {
             std::cerr << kHostMessagePrefix << where
                       << "the last line is cut short (it has no line end) and is left out: "
                       << error.what() << std::endl;
+        } catch (const std::exception& error) {
+            // What the JSON library or the memory refused, at the line it was.
+            throw HostError(kExitUsage, name + ":" + std::to_string(number) + ": " + error.what());
         }
     }
     if (!any) {

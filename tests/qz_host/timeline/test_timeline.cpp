@@ -286,6 +286,10 @@ TEST_F(Timeline, UnusableLinesAreNamedWithTheirNumber) {
          EventLines().Round(1).Line(R"({"dataId":17,"event":"values","round":99999999999})").Text(),
          ":5: the values event's \"round\" is 99999999999, not a round number (a whole number "
          "from 0 to 4294967295)"},
+        {"period_out_of_range",
+         R"({"devices":[17],"event":"start","period":-1,"plugin":"/p","rounds":null,"workdir":"/w"})"
+         "\n",
+         ":1: the start event's \"period\" is -1, not seconds from 0 to 86400"},
         {"no_start",
          R"({"dataId":17,"event":"values","round":1,"values":{}})"
          "\n",
