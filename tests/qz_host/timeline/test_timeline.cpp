@@ -508,6 +508,23 @@ TEST_F(Timeline, AFifoOfEventsIsWaitedForAndDrawn) {
     EXPECT_EQ(drawing.errors, "qz-host: waiting for " + fifo + ", a FIFO, to be written\n");
     EXPECT_EQ(qz::test::DrawnBars(*ReadSvg(svg)),
               (std::vector<DrawnBar>{{"17", "input 1", "40F4F0101001", "1", "end"}}));
+
+    // One that nobody writes waits until a stop signal, which ends it as it
+    // ends a run: status 0 and no picture.
+    const std::string unwritten = Path("unwritten.fifo");
+    ASSERT_EQ(mkfifo(unwritten.c_str(), 0600), 0);
+    qz::test::HostStart start;
+    start.errors_on_pipe = true;
+    qz::test::HostProcess host({"timeline", "--out", Path("unwritten.svg"), unwritten}, start);
+    std::string waiting;
+    ASSERT_TRUE(host.ReadErrorLine(waiting));
+    EXPECT_EQ(waiting, "qz-host: waiting for " + unwritten + ", a FIFO, to be written");
+    host.Signal(SIGTERM);
+    const HostRun stopped = host.Finish();
+    EXPECT_EQ(stopped.exit_code, 0);
+    EXPECT_EQ(stopped.errors, "qz-host: waiting for " + unwritten +
+                                  ", a FIFO, to be written\nqz-host: stopped by SIGTERM\n");
+    EXPECT_TRUE(ReadFileBytes(Path("unwritten.svg")).empty());
 }
 
 // An SVG that is not written is status 1, to a file as to standard output.
