@@ -470,17 +470,29 @@ TEST_F(Timeline, InputsThatCannotBeReadGiveTheSystemsReason) {
          },
          "Permission denied"},
     };
+    // root reads a file of mode 000: as root, qz-host reads it as nobody,
+    // who may pass through the test's folder.
+    std::string as_user;
+    if (geteuid() == 0) {
+        const std::string setpriv = qz::test::FindProgram("setpriv");
+        if (!setpriv.empty()) {
+            as_user = "'" + setpriv + "' --reuid=65534 --regid=65534 --clear-groups ";
+            chmod(dir_.Path().c_str(), 0755);
+        }
+    }
     for (const UnreadableInput& c : cases) {
         SCOPED_TRACE(c.name);
-        if (std::string(c.name) == "unreadable" && geteuid() == 0) {
-            // root reads a file of mode 000; the reason is the same path as
-            // for the other rows.
-            std::printf("skipped: the unreadable file, as root\n");
+        const bool unreadable = std::string(c.name) == "unreadable";
+        if (unreadable && geteuid() == 0 && as_user.empty()) {
+            std::printf("skipped: the unreadable file, as root without setpriv\n");
             continue;
         }
         const std::string events = c.make();
         const std::string svg = Path(std::string(c.name) + ".svg");
-        const HostRun drawing = RunHost({"timeline", "--out", svg, events});
+        const ShellRun drawing =
+            RunShell((unreadable ? as_user : std::string()) + "'" + QZ_HOST_EXECUTABLE +
+                         "' timeline --out '" + svg + "' '" + events + "'",
+                     Path(std::string(c.name) + ".err"));
         EXPECT_EQ(drawing.exit_code, 2);
         EXPECT_EQ(drawing.errors, "qz-host: cannot read " + events + ": " + c.reason + "\n");
         EXPECT_TRUE(ReadFileBytes(svg).empty());
