@@ -28,17 +28,18 @@ std::size_t CharacterCount(std::string_view text) {
 }  // namespace
 
 double TextWidth(std::string_view text, double font_size) {
-    // DejaVu Sans, the widest of the fonts the picture names, draws no
-    // letter of these texts wider than 0.64 of its size outside the few
-    // capitals counted here; characters beyond ASCII (CJK) take a full size.
+    // DejaVu Sans, the widest of the fonts the picture names: no small
+    // letter or digit but m and w is wider than 0.64 of the font's size, no
+    // capital but M and W wider than 0.8; those and the widest signs take a
+    // whole size, as does a character beyond ASCII (CJK).
     double width = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if ((c & 0xC0) == 0x80) continue;
-        if (c >= 0x80) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) == 0x80) continue;
+        if (byte >= 0x80 || std::string_view("mwMW@%").find(c) != std::string_view::npos) {
             width += font_size;
-        } else if (c == 'M' || c == 'W' || c == 'm' || c == 'w') {
-            width += 0.9 * font_size;
+        } else if (c >= 'A' && c <= 'Z') {
+            width += 0.8 * font_size;
         } else {
             width += 0.64 * font_size;
         }
@@ -89,18 +90,16 @@ std::optional<LabelRows::Span> LabelRows::Room(std::size_t row, double x, double
 
 bool LabelRows::Beside(double x, double clearance, const std::string& text, PlacedLabel& placed) {
     const double width = TextWidth(text, font_size_);
-    for (std::size_t row = 0; row < taken_.size(); ++row) {
-        const double right_from = x + clearance + kGap;
-        const double left_to = x - clearance - kGap;
-        if (Free(row, right_from, right_from + width)) {
-            Take(placed, row, right_from, right_from + width, false);
-        } else if (Free(row, left_to - width, left_to)) {
-            Take(placed, row, left_to - width, left_to, true);
-        } else {
-            continue;
+    // Right of the mark in any row before left of it, where words are read
+    // as those of the mark before them.
+    for (const bool right : {true, false}) {
+        for (std::size_t row = 0; row < taken_.size(); ++row) {
+            const double from = right ? x + clearance + kGap : x - clearance - kGap - width;
+            if (!Free(row, from, from + width)) continue;
+            Take(placed, row, from, from + width, !right);
+            placed.text = text;
+            return true;
         }
-        placed.text = text;
-        return true;
     }
     return false;
 }
@@ -116,16 +115,20 @@ void LabelRows::Take(PlacedLabel& placed, std::size_t row, double from, double t
 
 PlacedLabel LabelRows::Place(double x, double clearance, const std::string& text) {
     PlacedLabel placed;
-    // Whole, in the first row with room on the right or the left.
+    // Whole, right of the mark in the first row with room, else left.
     if (Beside(x, clearance, text, placed)) return placed;
-    // Shortened to the widest room beside the mark.
+    // Shortened to the widest room beside the mark, on its right when that
+    // holds a shortened label at all.
+    const double shortest =
+        TextWidth(Characters(text, kShortest), font_size_) + TextWidth(kEllipsis, font_size_);
     std::optional<Span> best;
     std::size_t best_row = 0;
     bool best_right = true;
-    for (std::size_t row = 0; row < taken_.size(); ++row) {
-        for (const bool right : {true, false}) {
+    for (const bool right : {true, false}) {
+        for (std::size_t row = 0; row < taken_.size(); ++row) {
             const std::optional<Span> room = Room(row, x, clearance, right);
-            if (room && (!best || room->to - room->from > best->to - best->from)) {
+            const bool enough = best && best_right && !right && best->to - best->from >= shortest;
+            if (room && !enough && (!best || room->to - room->from > best->to - best->from)) {
                 best = room;
                 best_row = row;
                 best_right = right;
