@@ -244,37 +244,57 @@ TEST_F(TimelineInBrowser, LabelsOfACrowdedRunNeverOverlap) {
 }
 
 // Marks closer than their words: six absorbed blinks in six rounds on one
-// input and three marks in three rounds of the host lane. Words that fit
-// nowhere whole are shortened or left to a numbered note, never drawn over
-// each other.
+// input and three marks in three rounds of the host lane, in a short run
+// and in one whose rounds are two pixels wide. Words that fit nowhere whole
+// are shortened or left to a numbered note below the device, never drawn
+// over each other.
 TEST_F(TimelineInBrowser, LabelsOfMarksInNeighbouringRoundsNeverOverlap) {
-    qz::test::EventLines run(R"({"appSetting":{"b_mode":1,"di1_alarm_delay":5}})", "0.3");
-    run.Line(R"({"dataId":17,"event":"cache","file":"/c","length":14,"message":"m","round":0,)"
-             R"("status":"missing"})");
-    // The contact drops in round 2, is back in round 3, drops in round 4...:
-    // each change absorbed in the round after it.
-    run.Round(1).Round(0);
-    for (int i = 1; i <= 6; ++i) {
-        run.Round(i % 2).DelayLine(
-            i % 2 ? AlarmDelay::Event::kAlarmAbsorbed : AlarmDelay::Event::kRecoveryAbsorbed, "0.0",
-            5);
+    struct Case {
+        const char* name;
+        unsigned quiet_rounds;  // before the blinks
+        bool notes;             // some words are left to notes
+    };
+    for (const Case& c : {Case{"near", 0, false}, Case{"dense", 440, true}}) {
+        SCOPED_TRACE(c.name);
+        qz::test::EventLines run(R"({"appSetting":{"b_mode":1,"di1_alarm_delay":5}})", "0.3");
+        for (unsigned i = 0; i < c.quiet_rounds; ++i) run.Round(1);
+        run.Line(R"({"dataId":17,"event":"cache","file":"/c","length":14,"message":"m","round":)" +
+                 std::to_string(c.quiet_rounds) + R"(,"status":"missing"})");
+        // The contact drops, is back in the next round, drops again...:
+        // each change absorbed in the round after it.
+        run.Round(1).Round(0);
+        for (int i = 1; i <= 6; ++i) {
+            run.Round(i % 2).DelayLine(
+                i % 2 ? AlarmDelay::Event::kAlarmAbsorbed : AlarmDelay::Event::kRecoveryAbsorbed,
+                "0.0", 5);
+        }
+        const std::string last = std::to_string(c.quiet_rounds + 9);
+        run.Round(1)
+            .Line(R"({"args":["17","h"],"dataId":17,"event":"call","fault":true,)"
+                  R"("op":"SaveDeviceHistory","round":)" +
+                  last + "}")
+            .Line(
+                R"({"error":"device 17: round )" + last +
+                R"( failed: injected fault in SaveDeviceHistory","event":"stop","reason":"failed","rounds":)" +
+                std::to_string(c.quiet_rounds + 8) + "}");
+        const std::string events = dir_.Path() + "/" + c.name + ".jsonl";
+        dir_.Write(std::string(c.name) + ".jsonl", run.Text());
+        const std::string svg = dir_.Path() + "/" + c.name + ".svg";
+        const qz::test::HostRun drawing = qz::test::RunHost({"timeline", "--out", svg, events});
+        ASSERT_EQ(drawing.exit_code, 0) << drawing.errors;
+        const auto picture = qz::test::ParseXml(qz::test::ReadFileBytes(svg));
+        ASSERT_EQ(picture->WithClass("absorbed").size(), 6u);
+        ASSERT_EQ(picture->Attribute("data-rounds-per-column"), "1");
+        EXPECT_EQ(!picture->WithClass("note").empty(), c.notes);
+        for (const qz::test::XmlElement* note : picture->WithClass("note")) {
+            EXPECT_EQ(note->text.rfind("[", 0), 0u) << note->text;
+            EXPECT_NE(note->text.find("] round "), std::string::npos) << note->text;
+        }
+        const Measured measured = MeasureTexts(svg, c.name);
+        EXPECT_GE(measured.texts, 40u);
+        EXPECT_TRUE(measured.overlaps.empty())
+            << measured.overlaps.size() << " pairs, the first " << measured.overlaps.front();
     }
-    run.Round(1)
-        .Line(R"({"args":["17","h"],"dataId":17,"event":"call","fault":true,)"
-              R"("op":"SaveDeviceHistory","round":9})")
-        .Line(R"({"error":"device 17: round 9 failed: injected fault in SaveDeviceHistory",)"
-              R"("event":"stop","reason":"failed","rounds":8})");
-    dir_.Write("near.jsonl", run.Text());
-    const std::string svg = dir_.Path() + "/near.svg";
-    const qz::test::HostRun drawing =
-        qz::test::RunHost({"timeline", "--out", svg, dir_.Path() + "/near.jsonl"});
-    ASSERT_EQ(drawing.exit_code, 0) << drawing.errors;
-    const auto picture = qz::test::ParseXml(qz::test::ReadFileBytes(svg));
-    ASSERT_EQ(picture->WithClass("absorbed").size(), 6u);
-    const Measured measured = MeasureTexts(svg, "near");
-    EXPECT_GE(measured.texts, 40u);
-    EXPECT_TRUE(measured.overlaps.empty())
-        << measured.overlaps.size() << " pairs, the first " << measured.overlaps.front();
 }
 
 // 1,000 devices: the picture is the summary, a page high, which names the
