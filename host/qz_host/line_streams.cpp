@@ -1,11 +1,16 @@
 #include "host/qz_host/line_streams.h"
 
+#include "host/qz_host/run/event_output.h"
+
 PrefixingLineBuffer::~PrefixingLineBuffer() {
     if (!line_.empty()) EndLine();
 }
 
 void PrefixingLineBuffer::EndLine() {
-    const std::string whole = prefix_ + line_ + "\n";
+    std::string whole = prefix_ + line_ + "\n";
+    // Readable output's own word on the line, under it.
+    const std::string note = ReadableNoteAfter(line_);
+    if (!note.empty()) whole += note + "\n";
     const std::streamsize size = static_cast<std::streamsize>(whole.size());
     if (target_->sputn(whole.data(), size) != size || target_->pubsync() != 0) failed_ = true;
     line_.clear();

@@ -7,7 +7,9 @@
 // diagnostic lines stay apart from the host's events.
 
 // Writes every complete line to `target` behind a fixed prefix and flushes
-// the target at each line end (the plug-in ends every line with a flush).
+// the target at each line end (the plug-in ends every line with a flush);
+// below a line that readable output has a note on (ReadableNoteAfter), the
+// note.
 // A line the target does not take fails the writing stream from then on.
 class PrefixingLineBuffer : public std::streambuf {
 public:

@@ -71,7 +71,7 @@ int Main(Options& options, std::ostream& out) {
         return kExitOk;
     }
     if (options.command == Command::kTimeline) {
-        return DrawTimeline(options.events, options.timeline, out);
+        return DrawTimeline(options.events, options.timeline, out, options.device);
     }
     if (options.example) UseBundledExample(options);
     const std::string plugin = options.plugin.empty() ? DefaultPluginPath() : options.plugin;

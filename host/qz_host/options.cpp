@@ -97,7 +97,7 @@ FaultArgument ParseFault(const std::string& text) {
     return fault;
 }
 
-// timeline [--out FILE.svg] [EVENTS.jsonl | -]
+// timeline [--out FILE.svg] [--device ID] [EVENTS.jsonl | -]
 Options ParseTimelineArguments(int argc, const char* const* argv) {
     Options options;
     options.command = Command::kTimeline;
@@ -108,11 +108,18 @@ Options ParseTimelineArguments(int argc, const char* const* argv) {
             if (argument == "--out" && i + 1 >= argc) Fail("--out needs a value");
             options.timeline =
                 FileArgument("--out", argument == "--out" ? argv[++i] : argument.substr(6));
+        } else if (argument == "--device" || argument.rfind("--device=", 0) == 0) {
+            if (options.device) Fail("timeline takes one --device");
+            if (argument == "--device" && i + 1 >= argc) Fail("--device needs a value");
+            options.device = static_cast<unsigned>(
+                ParseCount(argument == "--device" ? argv[++i] : argument.substr(9), 4294967295ul,
+                           "--device's data id"));
         } else if (argument == "--help" || argument == "-h") {
             options.command = Command::kHelp;
             return options;
         } else if (argument != "-" && argument.size() > 1 && argument[0] == '-') {
-            Fail("timeline takes only --out FILE.svg and the events' file, not " + argument);
+            Fail("timeline takes only --out FILE.svg, --device ID and the events' file, not " +
+                 argument);
         } else if (!options.events.empty()) {
             Fail("timeline draws one run: more than one file of events given: " + argument);
         } else if (argument.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "host/qz_host/run/run_options.h"
@@ -18,6 +19,7 @@ struct Options : RunOptions {
     bool quiet_plugin = false;
     std::string timeline;  // the SVG to draw: --timeline, or --out of `timeline` (empty: stdout)
     std::string events;    // `timeline`'s JSON Lines ("-": standard input)
+    std::optional<unsigned> device;  // `timeline --device ID`: draw that device alone
 };
 
 // Parses argv; throws HostError(kExitUsage) with a one-line message.

@@ -12,7 +12,9 @@
 
 #include <json/writer.h>
 
+#include "drivers/qz_ac_pdu/alarm_delay.h"
 #include "drivers/qz_ac_pdu/qz_ac_pdu_facts.h"
+#include "drivers/qz_ac_pdu/qz_ac_pdu_lines.h"
 #include "host/qz_host/run/errors.h"
 
 namespace {
@@ -102,13 +104,32 @@ std::string RecordText(const Json::Value& event) {
     return text + "  at " + IsoTime(event["time"].asString());
 }
 
+// The run that readable output shows, as far as its events told it: what
+// ReadableNoteAfter reads the plug-in's lines against.
+struct ReadableRun {
+    bool active = false;
+    unsigned round = 0;
+    std::optional<double> period;
+};
+ReadableRun readable_run;
+
 class HumanSink : public EventSink {
 public:
-    HumanSink(std::ostream& out, bool show_history) : out_(out), show_history_(show_history) {}
+    HumanSink(std::ostream& out, bool show_history) : out_(out), show_history_(show_history) {
+        readable_run = ReadableRun{true, 0, std::nullopt};
+    }
+    ~HumanSink() override { readable_run = ReadableRun{}; }
+    HumanSink(const HumanSink&) = delete;
+    HumanSink& operator=(const HumanSink&) = delete;
 
     void Emit(const Json::Value& event) override {
         const std::string kind = event["event"].asString();
         const std::string device = event["dataId"].isNull() ? "host" : event["dataId"].asString();
+        if (kind == "start" && event["period"].isNumeric()) {
+            readable_run.period = event["period"].asDouble();
+        } else if (kind == "round") {
+            readable_run.round = event["round"].asUInt();
+        }
         if (kind == "start") {
             out_ << "qz-host: plug-in " << event["plugin"].asString() << ", "
                  << Count(Json::Value(event["devices"].size()), "device") << ", ini/ under "
@@ -323,4 +344,43 @@ std::unique_ptr<EventSink> MakeJsonLinesSink(std::ostream& out) {
 
 std::unique_ptr<EventSink> MakeHumanSink(std::ostream& out, bool show_history) {
     return std::make_unique<HumanSink>(out, show_history);
+}
+
+std::optional<std::string> SeenInOneRound(unsigned round, std::optional<double> period) {
+    // The plug-in's tenths: a period that rounds to 0.0 s is too short.
+    if (!period || *period < 0.1) return std::nullopt;
+    char bound[32];
+    const bool tenths = std::fabs(*period * 10 - std::round(*period * 10)) < 1e-9;
+    std::snprintf(bound, sizeof bound, tenths ? "%.1f" : "%g", *period);
+    return "seen in round " + std::to_string(round) + " only, less than " + bound + " s";
+}
+
+std::string ReadableNoteAfter(std::string_view line) {
+    if (!readable_run.active || readable_run.round == 0) return std::string();
+    const std::string_view lead = kDelayLineLead;
+    if (line.substr(0, lead.size()) != lead) return std::string();
+    line.remove_prefix(lead.size());
+    // "di1: alarm absorbed after 0.0 s (delay 5 s)"
+    const std::size_t label_end = line.find(kDelayEventLead);
+    if (label_end == std::string_view::npos) return std::string();
+    const std::string_view label = line.substr(0, label_end);
+    const std::string_view rest = line.substr(label_end);
+    constexpr std::string_view kAfter = " after ";
+    for (const AlarmDelay::Event kind :
+         {AlarmDelay::Event::kAlarmAbsorbed, AlarmDelay::Event::kRecoveryAbsorbed}) {
+        const std::string_view event = kDelayEventTexts[static_cast<std::size_t>(kind)];
+        for (const std::string_view zero : {"0", "0.0"}) {
+            const std::string after = std::string(event) + std::string(zero) + kDelayOpen;
+            if (rest.substr(0, after.size()) != after) continue;
+            // ": alarm absorbed after " as "alarm absorbed".
+            const std::size_t lead_size = std::size(kDelayEventLead) - 1;
+            const std::string_view what =
+                event.substr(lead_size, event.size() - lead_size - kAfter.size());
+            const std::optional<std::string> seen =
+                SeenInOneRound(readable_run.round - 1, readable_run.period);
+            if (!seen) return std::string();
+            return "qz-host: note: " + std::string(label) + ' ' + std::string(what) + ": " + *seen;
+        }
+    }
+    return std::string();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include <json/value.h>
 
@@ -38,8 +40,23 @@ public:
 std::unique_ptr<EventSink> MakeJsonLinesSink(std::ostream& out);
 
 // One readable line per event, flushed per line; history events (the
-// record as published once more) only with `show_history`.
+// record as published once more) only with `show_history`. While it lives,
+// ReadableNoteAfter reads the plug-in's lines against its run.
 std::unique_ptr<EventSink> MakeHumanSink(std::ostream& out, bool show_history);
+
+// How a change absorbed by an alarm delay "after 0 s" is told: the plug-in
+// measures from the first round that read it to the last, in tenths, so at
+// a period of 0.1 s or more it was read in one round only, `round`, and
+// lasted less than the period: "seen in round 3 only, less than 1.0 s".
+// Nothing at a shorter period or without one (--step), where two rounds
+// may be less than a tenth apart.
+std::optional<std::string> SeenInOneRound(unsigned round, std::optional<double> period);
+
+// The line readable output adds below a line of the plug-in, or "": below
+// a delay line of a change absorbed after 0 s, "qz-host: note: di1 alarm
+// absorbed: seen in round 3 only, less than 1.0 s". Always "" while no
+// readable output runs (JSON Lines, check).
+std::string ReadableNoteAfter(std::string_view plugin_line);
 
 // Appends `value` as compact JSON that is always valid UTF-8: text that is
 // well-formed UTF-8 is written as it is; every byte that is not is written

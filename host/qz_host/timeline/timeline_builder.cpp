@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "drivers/qz_ac_pdu/qz_ac_pdu_facts.h"
+#include "host/qz_host/run/event_output.h"
 #include "host/qz_host/timeline/timeline_settings.h"
 
 namespace {
@@ -22,6 +23,25 @@ std::string Text(const EventFields& event, const char* key) {
     return std::move(*value);
 }
 
+// The round an event is of; a member that holds no round is named as written.
+unsigned RoundOf(const EventFields& event) {
+    if (const std::optional<unsigned> round = event.Whole("round")) return *round;
+    const std::string kind = event.Kind();
+    if (!event.Has("round")) Unusable("the " + kind + " event has no \"round\"");
+    std::string written;
+    AppendJson(event.Value()["round"], written);
+    Unusable("the " + kind + " event's \"round\" is " + written +
+             ", not a round number (a whole number from 0 to 4294967295)");
+}
+
+bool IsKnownKind(const std::string& kind) {
+    for (const char* known : {"start", "init", "cache", "round", "record", "history", "alarm",
+                              "values", "call", "note", "stop"}) {
+        if (kind == known) return true;
+    }
+    return false;
+}
+
 // The input whose supply alarm `alarm_id` is, or kTimelineInputs.
 std::size_t InputOfAlarm(const std::string& alarm_id) {
     std::size_t input = 0;
@@ -34,12 +54,20 @@ std::size_t InputOfAlarm(const std::string& alarm_id) {
 void TimelineBuilder::OnEvent(const EventFields& event) {
     const std::string kind = event.Kind();
     if (kind.empty()) Unusable("not an event of qz-host: a JSON object with a text \"event\"");
+    if (!IsKnownKind(kind)) Unusable("an event of a kind qz-host does not write: \"" + kind + "\"");
     if (kind == "start") return OnStart(event);
+    if (kind == "stop" && !started_) {
+        // A run stopped while it waited for its configuration: it has no
+        // devices and no rounds, and is drawn as such.
+        started_ = true;
+        timeline_.started = false;
+        timeline_.times.assign(1, std::string());
+    }
     if (!started_) Unusable("a " + kind + " event before the start event of a run");
     if (stopped_) Unusable("a " + kind + " event after the stop event of the run");
     if (kind == "stop") return OnStop(event);
     if (kind == "round") return OnRound(event);
-    const unsigned round = Whole(event, "round");
+    const unsigned round = RoundOf(event);
     // A note about a DI level file comes before the event of its round.
     if (kind == "note" && round == round_ + 1) return;
     if (round != round_) {
@@ -61,8 +89,6 @@ void TimelineBuilder::OnEvent(const EventFields& event) {
         const std::string status = Text(event, "status");
         device.cache.push_back({round_, "cache " + status, status + ": " + Text(event, "message")});
         timeline_.first_round = 0;
-    } else if (kind != "history" && kind != "values") {
-        Unusable("an event of a kind qz-host does not write: \"" + kind + "\"");
     }
 }
 
@@ -86,7 +112,14 @@ void TimelineBuilder::OnStart(const EventFields& event) {
     const Json::Value& start = event.Value();
     const Json::Value& period = start["period"];
     if (period.isNumeric()) {
+        // As --period takes it.
         timeline_.period = period.asDouble();
+        if (!(*timeline_.period >= 0 && *timeline_.period <= 86400)) {
+            std::string written;
+            AppendJson(period, written);
+            Unusable("the start event's \"period\" is " + written +
+                     ", not seconds from 0 to 86400");
+        }
     } else if (!period.isNull()) {
         Unusable("the start event's \"period\" is neither seconds nor null");
     }
@@ -124,7 +157,7 @@ void TimelineBuilder::OnInit(DeviceTimeline& device, const EventFields& event) {
 }
 
 void TimelineBuilder::OnRound(const EventFields& event) {
-    const unsigned round = Whole(event, "round");
+    const unsigned round = RoundOf(event);
     if (round != round_ + 1) {
         Unusable("round " + std::to_string(round) + " follows round " + std::to_string(round_));
     }
@@ -251,10 +284,23 @@ void TimelineBuilder::TakePluginLines(DeviceTimeline& device, std::size_t index)
         }
         open.delay_detail[delay.input] = delay.detail;
         if (delay.kind == DelayLine::kAlarmAbsorbed || delay.kind == DelayLine::kRecoveryAbsorbed) {
-            device.inputs[delay.input].absorbed.push_back({round_, delay.detail, delay.detail});
+            device.inputs[delay.input].absorbed.push_back(AbsorbedMark(delay));
         }
     }
     pending_.clear();
+}
+
+RoundMark TimelineBuilder::AbsorbedMark(const DelayLine& delay) const {
+    // "after 0 s": first and last read in the same round, the one before
+    // this, which the rounds tell better than a time of no length.
+    const std::optional<std::string> seen = delay.elapsed == 0 && round_ > 0
+                                                ? SeenInOneRound(round_ - 1, timeline_.period)
+                                                : std::nullopt;
+    if (!seen) return {round_, delay.detail, delay.detail};
+    const std::string label =
+        std::string(delay.kind == DelayLine::kAlarmAbsorbed ? "alarm" : "recovery") +
+        " absorbed: " + *seen;
+    return {round_, label, label + " (the plug-in: " + delay.detail + ")"};
 }
 
 std::size_t TimelineBuilder::DeviceIndex(const EventFields& event) const {

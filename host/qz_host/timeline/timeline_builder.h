@@ -52,6 +52,8 @@ private:
     void OnNote(const EventFields& event);
     void OnStop(const EventFields& event);
     void TakePluginLines(DeviceTimeline& device, std::size_t index);
+    // The mark of a change that a delay absorbed, told by `delay` this round.
+    RoundMark AbsorbedMark(const DelayLine& delay) const;
     std::size_t DeviceIndex(const EventFields& event) const;
 
     bool started_ = false;

@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include <json/reader.h>
 
@@ -15,6 +17,8 @@
 #include "host/qz_host/run/event_output.h"
 #include "host/qz_host/timeline/timeline_builder.h"
 #include "host/qz_host/timeline/timeline_event_scan.h"
+#include "host/qz_host/timeline/timeline_input.h"
+#include "host/qz_host/timeline/timeline_summary.h"
 #include "host/qz_host/timeline/timeline_svg.h"
 
 namespace {
@@ -65,17 +69,24 @@ private:
     std::unique_ptr<Json::CharReader> reader_;
 };
 
-Timeline ReadTimeline(std::istream& in, const std::string& name) {
+// A line that cannot be used ends the reading with its number; only a last
+// line without its line end, which a run that was killed or that filled
+// its disk leaves, is left out with a warning, and the rest is drawn.
+Timeline ReadTimeline(EventInput& in) {
     TimelineBuilder builder;
     EventParser parser;
     ScannedEvent scanned;  // the quick reading of the events of every round
     std::string line;
+    bool ended = true;
     unsigned long number = 0;
+    bool any = false;  // a line that is not blank
+    const std::string& name = in.Name();
     const std::string_view plugin_prefix = kPluginLinePrefix;
-    while (std::getline(in, line)) {
+    while (in.ReadLine(line, ended)) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        any = true;
         try {
             if (line.compare(0, plugin_prefix.size(), plugin_prefix) == 0) {
                 builder.OnPluginLine(std::string_view(line).substr(plugin_prefix.size()));
@@ -87,10 +98,21 @@ Timeline ReadTimeline(std::istream& in, const std::string& name) {
                 builder.OnEvent(parser.Parse(line));
             }
         } catch (const TimelineError& error) {
+            const std::string where = name + ":" + std::to_string(number) + ": ";
+            if (ended || !builder.Started()) throw HostError(kExitUsage, where + error.what());
+            std::cerr << kHostMessagePrefix << where
+                      << "the last line is cut short (it has no line end) and is left out: "
+                      << error.what() << std::endl;
+        } catch (const std::exception& error) {
+            // What the JSON library or the memory refused, at the line it was.
             throw HostError(kExitUsage, name + ":" + std::to_string(number) + ": " + error.what());
         }
     }
-    if (in.bad()) throw HostError(kExitUsage, "cannot read " + name + ": " + std::strerror(errno));
+    if (!any) {
+        throw HostError(kExitUsage, name +
+                                        ": no events: the input is empty (give the JSON Lines "
+                                        "of qz-host --json)");
+    }
     try {
         return builder.Finish();
     } catch (const TimelineError& error) {
@@ -98,28 +120,45 @@ Timeline ReadTimeline(std::istream& in, const std::string& name) {
     }
 }
 
+// The one device that --device names, or every device.
+void PickDevice(Timeline& timeline, const std::optional<unsigned>& device) {
+    if (!device) return;
+    for (DeviceTimeline& drawn : timeline.devices) {
+        if (drawn.data_id != *device) continue;
+        DeviceTimeline kept = std::move(drawn);
+        timeline.devices.clear();
+        timeline.devices.push_back(std::move(kept));
+        return;
+    }
+    std::vector<unsigned> ids;
+    for (const DeviceTimeline& drawn : timeline.devices) ids.push_back(drawn.data_id);
+    const std::string known = IdRanges(ids, 10);
+    throw HostError(kExitUsage, "--device " + std::to_string(*device) + ": the run has no device " +
+                                    std::to_string(*device) +
+                                    (known.empty() ? std::string(" (it has none)")
+                                                   : " (its devices: " + known + ")"));
+}
+
 }  // namespace
 
-int DrawTimeline(const std::string& input, const std::string& output, std::ostream& out) {
-    Timeline timeline;
-    if (input == "-") {
-        timeline = ReadTimeline(std::cin, "standard input");
-    } else {
-        std::error_code error;
-        if (std::filesystem::is_directory(input, error)) {
-            throw HostError(kExitUsage, input + " is a folder, not the events of a run");
-        }
-        std::ifstream file(input);
-        if (!file)
-            throw HostError(kExitUsage, "cannot read " + input + ": " + std::strerror(errno));
-        timeline = ReadTimeline(file, input);
-    }
+int DrawTimeline(const std::string& input, const std::string& output, std::ostream& out,
+                 const std::optional<unsigned>& device) {
+    EventInput events(input);
+    Timeline timeline = ReadTimeline(events);
+    PickDevice(timeline, device);
     if (!output.empty()) {
         WriteTimelineFile(timeline, output);
         return kExitOk;
     }
+    errno = 0;
     out << TimelineSvg(timeline) << std::flush;
-    if (!out) throw HostError(kExitOutputLost, "cannot write to standard output");
+    // As for --out: a picture not written is status 1.
+    if (!out) {
+        const int error = errno;
+        throw HostError(kExitRoundFailed,
+                        std::string("cannot write the SVG to standard output: ") +
+                            (error != 0 ? std::strerror(error) : "the write failed"));
+    }
     return kExitOk;
 }
 

@@ -38,9 +38,6 @@ private:
 // More marks in a lane than this carry their words in their titles only.
 constexpr std::size_t kMostLabelledMarks = 6;
 
-// Roughly how wide a text of 11 pixels is.
-double LabelWidth(std::string_view text) { return static_cast<double>(text.size()) * 6.2; }
-
 std::string Rounds(unsigned first, unsigned last) {
     return first == last ? "round " + std::to_string(first)
                          : "rounds " + std::to_string(first) + " to " + std::to_string(last);
@@ -122,7 +119,7 @@ void DrawStatus(std::string& out, const RoundScale& scale, const std::vector<int
 
 void DrawAlarmBars(std::string& out, const RoundScale& scale, const std::vector<AlarmBar>& bars,
                    Lane lane, unsigned last_round, const std::string& data_attributes,
-                   const char* colour) {
+                   const char* colour, MarkLabels* labels) {
     constexpr double kNarrowest = 2;
     const auto right_of = [&](const AlarmBar& bar) {
         const double left = scale.X(bar.raised);
@@ -138,29 +135,49 @@ void DrawAlarmBars(std::string& out, const RoundScale& scale, const std::vector<
         }
         const AlarmBar& opened = bars[first];
         const AlarmBar& closed = bars[next - 1];
+        std::size_t open = 0;
+        for (std::size_t i = first; i < next; ++i) open += bars[i].cleared ? 0 : 1;
         const std::string cleared = closed.cleared ? std::to_string(*closed.cleared) : "end";
         out += "<g class=\"alarm-bar\"";
         out += data_attributes;
         out += " data-alarm-id=\"";
         AppendEscaped(out, opened.alarm_id);
         out += "\" data-raised=\"" + std::to_string(opened.raised) + "\" data-cleared=\"" +
-               cleared + "\" data-alarms=\"" + std::to_string(next - first) + "\">";
+               cleared + "\" data-alarms=\"" + std::to_string(next - first) + "\" data-open=\"" +
+               std::to_string(open) + "\">";
         const double left = scale.X(opened.raised);
         AppendRect(out, left, lane.top, right - left, lane.height, colour);
+        if (!closed.cleared) {
+            // An arrow at the end: the alarm goes on past the picture.
+            std::string d;
+            const double tip = std::max(right - 1, left + 1);
+            const double base = std::max(tip - lane.height / 2, left);
+            AppendPoint(d, 'M', base, lane.top + 2);
+            AppendPoint(d, 'L', tip, lane.top + lane.height / 2);
+            AppendPoint(d, 'L', base, lane.top + lane.height - 2);
+            out += "<path class=\"open-end\" fill=\"#ffffff\" d=\"" + d + "z\"/>";
+        }
         std::string title;
         if (next - first == 1) {
             title = opened.alarm_id + " raised in round " + std::to_string(opened.raised);
             if (!opened.raised_detail.empty()) title += " (" + opened.raised_detail + ")";
-            title += opened.cleared ? ", cleared in round " + cleared : ", still raised at the end";
+            title += opened.cleared
+                         ? ", cleared in round " + cleared
+                         : ", still raised at the end (round " + std::to_string(last_round) + ")";
             if (!opened.cleared_detail.empty()) title += " (" + opened.cleared_detail + ")";
         } else {
             title = std::to_string(next - first) + " alarms " + opened.alarm_id + " in " +
                     Rounds(opened.raised, closed.cleared ? *closed.cleared : last_round);
+            if (open > 0) {
+                title += ", " + std::to_string(open) + " of them still raised at the end";
+            }
         }
         AppendTitle(out, title);
         out += "</g>";
+        if (labels != nullptr) labels->rows.Reserve(0, left, right);
         const std::string& detail = opened.raised_detail;
-        if (next - first == 1 && !detail.empty() && LabelWidth(detail) + 8 < right - left) {
+        constexpr double kFont = MarkLabels::kLabelFontSize;
+        if (next - first == 1 && !detail.empty() && TextWidth(detail, kFont) + 8 < right - left) {
             AppendText(out, left + 4, lane.top + lane.height - 3, detail,
                        " font-size=\"11\" fill=\"#ffffff\"");
         }
@@ -206,19 +223,36 @@ void DrawMarkShape(std::string& out, MarkShape shape, double x, double middle, d
     }
 }
 
+double MarkX(const RoundScale& scale, unsigned round) {
+    if (scale.bins.size == 1) return scale.X(round + 0.5);
+    const std::size_t column = scale.bins.ColumnOf(round);
+    return (scale.ColumnX(column) + scale.ColumnX(column + 1)) / 2;
+}
+
+double MarkHalf(Lane lane) { return std::min(lane.height / 2, 6.0); }
+
+void ReserveMarks(MarkLabels& labels, const RoundScale& scale, const std::vector<RoundMark>& marks,
+                  Lane lane) {
+    const double half = MarkHalf(lane);
+    for (const RoundMark& mark : marks) {
+        const double x = MarkX(scale, mark.round);
+        labels.rows.Reserve(0, x - half, x + half);
+    }
+}
+
 void DrawMarks(std::string& out, const RoundScale& scale, const std::vector<RoundMark>& marks,
-               Lane lane, MarkShape shape, const char* colour, const char* css_class) {
+               Lane lane, MarkShape shape, const char* colour, const char* css_class,
+               MarkLabels* labels) {
     const double middle = lane.top + lane.height / 2;
-    const double half = std::min(lane.height / 2, 6.0);
+    const double half = MarkHalf(lane);
     // Words beside the marks only where there is room for them.
-    const bool labelled = scale.bins.size == 1 && marks.size() <= kMostLabelledMarks;
+    const bool labelled =
+        labels != nullptr && scale.bins.size == 1 && marks.size() <= kMostLabelledMarks;
     for (std::size_t first = 0; first < marks.size();) {
         const std::size_t column = scale.bins.ColumnOf(marks[first].round);
         std::size_t next = first + 1;
         while (next < marks.size() && scale.bins.ColumnOf(marks[next].round) == column) ++next;
-        const double x = scale.bins.size == 1
-                             ? scale.X(marks[first].round + 0.5)
-                             : (scale.ColumnX(column) + scale.ColumnX(column + 1)) / 2;
+        const double x = MarkX(scale, marks[first].round);
         out += "<g class=\"";
         out += css_class;
         out += "\" data-round=\"" + std::to_string(marks[first].round) + "\" data-marks=\"" +
@@ -233,12 +267,24 @@ void DrawMarks(std::string& out, const RoundScale& scale, const std::vector<Roun
         AppendTitle(out, title);
         out += "</g>";
         if (labelled) {
-            // Left of its mark where the words would leave the plot.
-            const bool left =
-                x + half + 3 + LabelWidth(marks[first].label) > scale.left + scale.width;
-            AppendText(out, left ? x - half - 3 : x + half + 3, middle + 4, marks[first].label,
-                       std::string(" font-size=\"11\" fill=\"") + colour + '"' +
-                           (left ? " text-anchor=\"end\"" : ""));
+            const std::string& words = marks[first].label;
+            const PlacedLabel placed = labels->rows.Place(x, half, words);
+            if (placed.note) {
+                labels->notes.push_back("[" + std::to_string(*placed.note) + "] round " +
+                                        std::to_string(marks[first].round) + ": " + words);
+            }
+            if (!placed.text.empty()) {
+                out += "<text class=\"label\" x=\"";
+                AppendNumber(out, placed.x);
+                out += "\" y=\"";
+                AppendNumber(out, labels->first_baseline +
+                                      static_cast<double>(placed.row) * MarkLabels::kRowHeight);
+                out += std::string("\" font-size=\"11\" fill=\"") + colour + '"' +
+                       (placed.end_anchored ? " text-anchor=\"end\"" : "") + '>';
+                AppendEscaped(out, placed.text);
+                if (placed.shortened || placed.note) AppendTitle(out, words);
+                out += "</text>";
+            }
         }
         first = next;
     }

@@ -69,6 +69,7 @@ struct Timeline {
     std::vector<std::string> times;  // the first record's time stamp in each round
     std::vector<DeviceTimeline> devices;
     bool plugin_lines = false;  // the plug-in's lines were part of the input
+    bool started = true;        // false: the run stopped before its start event
     std::string stop_reason;    // empty when the run's stop event is missing
     std::optional<RoundMark> failure;
 };

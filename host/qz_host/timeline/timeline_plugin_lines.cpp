@@ -1,6 +1,7 @@
 #include "host/qz_host/timeline/timeline_plugin_lines.h"
 
 #include <climits>
+#include <cstdlib>
 #include <iterator>
 
 #include "drivers/qz_ac_pdu/alarm_delay.h"
@@ -49,7 +50,7 @@ bool ConsumeInteger(std::string_view& text, int& value) {
 }
 
 // Seconds as the driver writes them: digits, perhaps a point and digits.
-bool ConsumeSeconds(std::string_view& text) {
+bool ConsumeSeconds(std::string_view& text, double* seconds = nullptr) {
     std::size_t digits = 0;
     while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
     if (digits == 0) return false;
@@ -61,6 +62,8 @@ bool ConsumeSeconds(std::string_view& text) {
         if (fraction == digits + 1) return false;
         digits = fraction;
     }
+    if (seconds != nullptr)
+        *seconds = std::strtod(std::string(text.substr(0, digits)).c_str(), nullptr);
     text.remove_prefix(digits);
     return true;
 }
@@ -104,8 +107,8 @@ std::optional<DelayLine> ParseDelayLine(std::string_view line) {
             known = true;
         }
     }
-    if (!known || !ConsumeSeconds(line) || !Consume(line, kDelayOpen) || !ConsumeSeconds(line) ||
-        line != std::string_view(kDelayClose)) {
+    if (!known || !ConsumeSeconds(line, &delay.elapsed) || !Consume(line, kDelayOpen) ||
+        !ConsumeSeconds(line) || line != std::string_view(kDelayClose)) {
         throw unread;
     }
     return delay;

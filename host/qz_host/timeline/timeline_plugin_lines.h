@@ -23,6 +23,7 @@ struct DelayLine {
     enum Kind { kRaised, kCleared, kAlarmAbsorbed, kRecoveryAbsorbed };
     std::size_t input = 0;
     Kind kind = kRaised;
+    double elapsed = 0;  // the first seconds of the line: 4.5
     std::string detail;  // "alarm absorbed after 4.5 s (delay 5 s)"
 };
 

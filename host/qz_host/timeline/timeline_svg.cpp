@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "host/qz_host/run/event_output.h"
+#include "host/qz_host/timeline/timeline_clock.h"
 #include "host/qz_host/timeline/timeline_lanes.h"
+#include "host/qz_host/timeline/timeline_summary.h"
 #include "host/qz_host/timeline/timeline_svg_text.h"
 #include "unidata/operator_mode.h"
 
@@ -23,15 +25,20 @@ constexpr double kInputRowHeight = 72;
 constexpr double kMarkRowHeight = 28;
 constexpr double kAxisHeight = 40;
 constexpr double kDeviceGap = 18;
+constexpr double kSummaryLineHeight = 16;
+constexpr double kNoteLineHeight = 15;
+// Rows of labels a lane may take: the one beside its marks and two below.
+constexpr std::size_t kLabelRows = 3;
 constexpr char kFailureColour[] = "#a00000";
+constexpr char kClockJumpColour[] = "#c05000";
 
 // A round step between labels: 1, 2 or 5 times a power of ten, giving at
-// most about a dozen labels.
+// most ten labels, so that a time with tenths fits between two.
 unsigned LabelStep(unsigned rounds) {
     unsigned step = 1;
     for (;;) {
         for (const unsigned factor : {1u, 2u, 5u}) {
-            if (static_cast<unsigned long long>(step) * factor * 12 >= rounds) return step * factor;
+            if (static_cast<unsigned long long>(step) * factor * 10 >= rounds) return step * factor;
         }
         step *= 10;
     }
@@ -45,7 +52,8 @@ std::string Seconds(double seconds) {
 
 class Picture {
 public:
-    explicit Picture(const Timeline& timeline) : timeline_(timeline) {
+    explicit Picture(const Timeline& timeline)
+        : timeline_(timeline), clock_(ReadRunClock(timeline)) {
         scale_.left = kPlotLeft;
         scale_.width = kPlotWidth;
         scale_.bins = BinRounds(timeline.first_round, timeline.last_round, kMaxColumns);
@@ -53,7 +61,10 @@ public:
 
     std::string Document() {
         Header();
-        for (const DeviceTimeline& device : timeline_.devices) Device(device);
+        if (timeline_.devices.size() > 1) Summary();
+        if (timeline_.devices.size() <= kMostDrawnDevices) {
+            for (const DeviceTimeline& device : timeline_.devices) Device(device);
+        }
         std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
         svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
         AppendNumber(svg, kWidth);
@@ -90,6 +101,10 @@ private:
     }
 
     std::string RunSummary() const {
+        if (!timeline_.started) {
+            return "stopped (" + timeline_.stop_reason +
+                   ") before it started: no devices, no rounds";
+        }
         const unsigned rounds = timeline_.last_round;
         std::string text = std::to_string(rounds) + (rounds == 1 ? " round" : " rounds");
         if (!timeline_.period) {
@@ -159,6 +174,29 @@ private:
         y_ = kHeaderHeight;
     }
 
+    // Which devices alarmed, and how to draw one when there are too many.
+    void Summary() {
+        const std::size_t devices = timeline_.devices.size();
+        Text(12, y_ + 16, std::to_string(devices) + " devices",
+             " font-size=\"15\" font-weight=\"bold\"");
+        y_ += 24;
+        if (devices > kMostDrawnDevices) {
+            Text(12, y_ + 12,
+                 "More devices than the " + std::to_string(kMostDrawnDevices) +
+                     " a picture draws: draw one with qz-host timeline --device ID, ID a data id "
+                     "below.",
+                 " fill=\"#a00000\"");
+            y_ += kSummaryLineHeight;
+        }
+        for (const SummaryEntry& entry : DeviceSummary(timeline_)) {
+            Text(12, y_ + 12, entry.devices + ":", " class=\"summary\" font-weight=\"bold\"");
+            Text(32, y_ + 12 + kSummaryLineHeight, entry.alarms, " class=\"summary\"");
+            y_ += 2 * kSummaryLineHeight + 4;
+        }
+        y_ += kDeviceGap;
+        body_ += '\n';
+    }
+
     std::string DeviceTitle(const DeviceTimeline& device) const {
         std::string text = "Device " + std::to_string(device.data_id);
         if (!device.device_type.empty()) text += " \u00b7 " + device.device_type;
@@ -193,12 +231,15 @@ private:
         Text(12, top + 18, DeviceTitle(device), " font-size=\"15\" font-weight=\"bold\"");
         Text(12, top + 37, Delays(device));
         y_ += kDeviceTitleHeight;
-        const double rows_bottom = y_ + kTimelineInputs * kInputRowHeight + kMarkRowHeight +
-                                   (device.other_alarms.empty() ? 0 : kMarkRowHeight);
-        Grid(y_, rows_bottom);
+        const double rows_top = y_;
+        // The rows first, aside, so that the grid, which spans them and
+        // whatever rows their labels take, goes under them.
+        std::string above;
+        above.swap(body_);
+        std::vector<std::string> notes;
         const std::string device_data = " data-device=\"" + std::to_string(device.data_id) + '"';
         for (std::size_t i = 0; i < kTimelineInputs; ++i) {
-            InputRow(device.inputs[i], i, device_data);
+            InputRow(device, i, device_data, notes);
         }
         if (!device.other_alarms.empty()) {
             Text(12, y_ + 18, "other alarms", " font-weight=\"bold\"");
@@ -207,22 +248,37 @@ private:
                           kOtherAlarmColour);
             y_ += kMarkRowHeight;
         }
-        HostRow(device);
+        HostRow(device, notes);
+        std::string rows;
+        rows.swap(body_);
+        body_ = std::move(above);
+        Grid(rows_top, y_);
+        body_ += rows;
         Axis(y_);
-        y_ += kAxisHeight + kDeviceGap;
+        y_ += kAxisHeight + (clock_.jumps.empty() ? 0 : MarkLabels::kRowHeight);
+        for (const std::string& note : notes) {
+            Text(kPlotLeft, y_ + 11, note, " class=\"note\" fill=\"#555555\" font-size=\"11\"");
+            y_ += kNoteLineHeight;
+        }
+        y_ += kDeviceGap;
         body_ += '\n';
     }
 
-    void InputRow(const InputTrack& input, std::size_t index, const std::string& device_data) {
+    void InputRow(const DeviceTimeline& device, std::size_t index, const std::string& device_data,
+                  std::vector<std::string>& notes) {
+        const InputTrack& input = device.inputs[index];
         const double top = y_;
         const InputSettings& settings = input.settings;
         Line(12, top, kPlotLeft + kPlotWidth, top, "#dddddd");
-        Text(
-            12, top + 20,
-            "Input " + std::to_string(index + 1) + " \u00b7 DI " + std::to_string(settings.channel),
-            " font-size=\"13\" font-weight=\"bold\"");
+        // Without the settings the channel is not known.
+        const std::string channel =
+            device.settings_known ? std::to_string(settings.channel) : std::string("?");
+        Text(12, top + 20, "Input " + std::to_string(index + 1) + " \u00b7 DI " + channel,
+             " font-size=\"13\" font-weight=\"bold\"");
         Text(12, top + 37, kSupplyAlarmGloss[index]);
-        Text(12, top + 53, "in alarm at level " + std::to_string(settings.mode),
+        Text(12, top + 53,
+             device.settings_known ? "in alarm at level " + std::to_string(settings.mode)
+                                   : std::string("alarm level unknown"),
              " fill=\"#666666\" font-size=\"11\"");
         const char* lane_label = " text-anchor=\"end\" fill=\"#777777\" font-size=\"10\"";
         Text(kPlotLeft - 8, top + 22, "level", lane_label);
@@ -234,29 +290,47 @@ private:
         Text(kPlotLeft + kPlotWidth + 4, top + 11, std::to_string(highest), scale_label);
         Text(kPlotLeft + kPlotWidth + 4, top + 35, "0", scale_label);
         DrawStatus(body_, scale_, input.status, Lane{top + 38, 10});
-        DrawAlarmBars(body_, scale_, input.alarms, Lane{top + 52, 14}, timeline_.last_round,
+        const Lane alarm_lane{top + 52, 14};
+        MarkLabels labels(scale_, kLabelRows, alarm_lane.top + alarm_lane.height / 2 + 4);
+        ReserveMarks(labels, scale_, input.absorbed, alarm_lane);
+        DrawAlarmBars(body_, scale_, input.alarms, alarm_lane, timeline_.last_round,
                       device_data + " data-lane=\"input " + std::to_string(index + 1) + '"',
-                      kAlarmBarColour);
-        DrawMarks(body_, scale_, input.absorbed, Lane{top + 52, 14}, MarkShape::kDiamond,
-                  kAbsorbedColour, "absorbed");
-        y_ += kInputRowHeight;
+                      kAlarmBarColour, &labels);
+        DrawMarks(body_, scale_, input.absorbed, alarm_lane, MarkShape::kDiamond, kAbsorbedColour,
+                  "absorbed", &labels);
+        y_ += kInputRowHeight + ExtraRows(labels);
+        notes.insert(notes.end(), labels.notes.begin(), labels.notes.end());
     }
 
-    void HostRow(const DeviceTimeline& device) {
+    // The height that labels below a lane's first row take.
+    static double ExtraRows(const MarkLabels& labels) {
+        const std::size_t used = labels.rows.RowsUsed();
+        return used > 1 ? static_cast<double>(used - 1) * MarkLabels::kRowHeight : 0;
+    }
+
+    void HostRow(const DeviceTimeline& device, std::vector<std::string>& notes) {
         const double top = y_;
         Line(12, top, kPlotLeft + kPlotWidth, top, "#dddddd");
         Text(12, top + 19, "host", " font-weight=\"bold\"");
         Text(kPlotLeft - 8, top + 19, "cache, calls",
              " text-anchor=\"end\" fill=\"#777777\" font-size=\"10\"");
         const Lane lane{top + 5, 18};
-        DrawMarks(body_, scale_, device.cache, lane, MarkShape::kCircle, kCacheColour, "cache");
+        // One set of rows for the lane's three kinds of marks, so that the
+        // words of one never cover those of another.
+        MarkLabels labels(scale_, kLabelRows, lane.top + lane.height / 2 + 4);
+        std::vector<RoundMark> failure;
+        if (timeline_.failure) failure.push_back(*timeline_.failure);
+        ReserveMarks(labels, scale_, device.cache, lane);
+        ReserveMarks(labels, scale_, device.failed_calls, lane);
+        ReserveMarks(labels, scale_, failure, lane);
+        DrawMarks(body_, scale_, device.cache, lane, MarkShape::kCircle, kCacheColour, "cache",
+                  &labels);
         DrawMarks(body_, scale_, device.failed_calls, lane, MarkShape::kCross, kFailedCallColour,
-                  "failed-call");
-        if (timeline_.failure) {
-            DrawMarks(body_, scale_, {*timeline_.failure}, lane, MarkShape::kCross, kFailureColour,
-                      "run-failed");
-        }
-        y_ += kMarkRowHeight;
+                  "failed-call", &labels);
+        DrawMarks(body_, scale_, failure, lane, MarkShape::kCross, kFailureColour, "run-failed",
+                  &labels);
+        y_ += kMarkRowHeight + ExtraRows(labels);
+        notes.insert(notes.end(), labels.notes.begin(), labels.notes.end());
     }
 
     // The rounds that carry a label: about a dozen, at a round step.
@@ -285,7 +359,8 @@ private:
         }
     }
 
-    // Below the rows, each labelled round with its first record's time stamp.
+    // Below the rows, each labelled round with its time, and the rounds
+    // where the clock jumped, each with how far.
     void Axis(double bottom) {
         Line(kPlotLeft, bottom, kPlotLeft + kPlotWidth, bottom, "#999999");
         const char* label = " text-anchor=\"middle\" fill=\"#333333\" font-size=\"11\"";
@@ -295,12 +370,42 @@ private:
         Text(kPlotLeft - 34, bottom + 30, "time", title);
         for (const unsigned round : LabelledRounds()) {
             Text(LabelX(round), bottom + 15, std::to_string(round), label);
-            const std::string& time = timeline_.times[round];
-            if (time.size() >= 19) Text(LabelX(round), bottom + 30, time.substr(11, 8), label);
+            const std::string time = clock_.Label(round);
+            if (!time.empty()) Text(LabelX(round), bottom + 30, time, label);
+        }
+        if (clock_.jumps.empty()) return;
+        Text(kPlotLeft - 34, bottom + 44, "clock", title);
+        // One row: the axis marks every jump, and words where there is room.
+        MarkLabels labels(scale_, 1, bottom + 44);
+        for (const ClockJump& jump : clock_.jumps) {
+            const double x = scale_.X(jump.round);
+            labels.rows.Reserve(0, x - 4, x + 4);
+        }
+        for (const ClockJump& jump : clock_.jumps) {
+            const double x = scale_.X(jump.round);
+            std::string d;
+            AppendPoint(d, 'M', x - 4, bottom + 34);
+            AppendPoint(d, 'L', x + 4, bottom + 34);
+            AppendPoint(d, 'L', x, bottom + 42);
+            body_ += "<g class=\"clock-jump\" data-round=\"" + std::to_string(jump.round) +
+                     "\"><path fill=\"";
+            body_ += kClockJumpColour;
+            body_ += "\" d=\"" + d + "z\"/>";
+            AppendSegment(body_, x, bottom - 6, x, bottom + 34, kClockJumpColour);
+            AppendTitle(body_, "the clock jumped " + JumpText(jump.seconds) + " before round " +
+                                   std::to_string(jump.round) + ": " + jump.before + " to " +
+                                   jump.after);
+            body_ += "</g>";
+            const PlacedLabel placed = labels.rows.Place(x, 4, "clock " + JumpText(jump.seconds));
+            if (placed.note || placed.text.empty()) continue;
+            Text(placed.x, bottom + 44, placed.text,
+                 std::string(" fill=\"") + kClockJumpColour + "\" font-size=\"11\"" +
+                     (placed.end_anchored ? " text-anchor=\"end\"" : ""));
         }
     }
 
     const Timeline& timeline_;
+    RunClock clock_;
     RoundScale scale_;
     std::string body_;
     double y_ = 0;

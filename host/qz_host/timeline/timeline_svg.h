@@ -6,7 +6,10 @@
 
 // The timeline as one self-contained SVG document (UTF-8): per device its
 // inputs' levels, the record's status, its alarms and what the host did,
-// against round and time, under a legend and titles. A long run is binned
-// into columns of a few pixels. The root element carries the round scale
-// as data- attributes (plot left and width, first round, rounds spanned).
+// against round and time (with the clock's jumps), under a legend and
+// titles; several devices under a summary of their alarms, and more than
+// kMostDrawnDevices as the summary alone. A long run is binned into columns
+// of a few pixels; words beside marks never overlap. The root element
+// carries the round scale as data- attributes (plot left and width, first
+// round, rounds spanned).
 std::string TimelineSvg(const Timeline& timeline);

@@ -66,7 +66,12 @@ EventLines& EventLines::Round(int di1, int di2, int di3) {
              R"(,"3":)" + std::to_string(di3) + R"(},"event":"round","round":)" + round + "}\n";
     text_ += R"({"dataId":17,"event":"record","length":)" +
              std::to_string(sizeof(QZ_AC_PDU_Data_t)) + R"(,"recordDataId":17,"round":)" + round +
-             R"(,"time":"2026-12-21 10:00:00","typeId":5174,)" + StatusMembers() + "}\n";
+             R"(,"time":")" + time_ + R"(","typeId":5174,)" + StatusMembers() + "}\n";
+    return *this;
+}
+
+EventLines& EventLines::At(const std::string& time) {
+    time_ = time;
     return *this;
 }
 

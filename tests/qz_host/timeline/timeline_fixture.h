@@ -52,6 +52,9 @@ public:
     EventLines& DelayLine(AlarmDelay::Event event, const std::string& elapsed, int delay);
     EventLines& Alarm(const std::string& state, const std::string& alarm_id);
     EventLines& Stop(const std::string& reason = "rounds");
+    // The time stamp of the records of the rounds that follow
+    // ("2026-12-21 10:00:00" until set).
+    EventLines& At(const std::string& time);
 
     const std::string& Text() const { return text_; }
 
@@ -64,6 +67,7 @@ private:
 
     static_assert(std::size(kInputFacts) == 3, "a level per input in Round");
     std::string text_;
+    std::string time_ = "2026-12-21 10:00:00";
     int statuses_[std::size(kInputFacts)] = {};
     unsigned round_ = 0;
     bool in_round_ = false;
