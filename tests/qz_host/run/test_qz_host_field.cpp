@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -348,14 +349,18 @@ TEST_F(QzHostField, PluginFoundWithoutProcOrWhatWasTriedIsNamed) {
     }
 }
 
-// Every bad argument or configuration: status 2 (a plug-in that cannot be
-// loaded: 3) and one clear line.
+// Every bad argument, configuration or input file: status 2 (a plug-in that
+// cannot be loaded: 3) and one clear line, met as any user meets it (file
+// modes hold also for a test run as root). A file that vanished is a link
+// whose target was removed.
 struct BadInput {
     const char* name;
     std::vector<std::string> arguments;  // "DIR/" is the test's directory
     std::string first_line;              // of standard error; "DIR/" as above
     int status = 2;
 };
+
+void PrintTo(const BadInput& c, std::ostream* out) { *out << c.name; }
 
 class BadInputs : public QzHostField, public ::testing::WithParamInterface<BadInput> {
 protected:
@@ -372,9 +377,29 @@ TEST_P(BadInputs, EndWithTheirStatusAndOneLine) {
     File("nested.json", std::string(100000, '[') + std::string(100000, ']'));
     dir_.MakeDir("folder");
     ASSERT_EQ(mkfifo((dir_.Path() + "/plugin.fifo").c_str(), 0600), 0) << std::strerror(errno);
+    const std::string unreadable = File("unreadable.txt", "1: 1=0\n");
+    ASSERT_EQ(chmod(unreadable.c_str(), 0), 0) << std::strerror(errno);
+    File("removed.txt", "1: 1=0\n");
+    ASSERT_EQ(symlink("removed.txt", (dir_.Path() + "/vanished.txt").c_str()), 0);
+    dir_.Remove("removed.txt");
+    // The fifth line is the first that breaks the scenario.
+    File("blank_lines.txt", "2: 1=0\n\n   \n# mains returns\n1: 1=1\n");
+    // Each link relative to its own folder: links/ holds the first, hop/
+    // the second, whose target would lie in hop/gone/.
+    dir_.MakeDir("links");
+    dir_.MakeDir("hop");
+    ASSERT_EQ(symlink("links/first.cache", (dir_.Path() + "/chain.cache").c_str()), 0);
+    ASSERT_EQ(symlink("../hop/second.cache", (dir_.Path() + "/links/first.cache").c_str()), 0);
+    ASSERT_EQ(symlink("gone/17.cache", (dir_.Path() + "/hop/second.cache").c_str()), 0);
     std::vector<std::string> arguments;
     for (const std::string& argument : c.arguments) arguments.push_back(InDir(argument));
-    const HostRun run = RunHost(arguments);
+    if (c.first_line.find("Permission denied") != std::string::npos &&
+        !qz::test::FileModesCanApply()) {
+        GTEST_SKIP() << "run as root, and without setpriv(1) to meet file modes";
+    }
+    qz::test::HostStart start;
+    start.file_modes_apply = true;
+    const HostRun run = RunHost(arguments, start);
     EXPECT_EQ(run.exit_code, c.status);
     EXPECT_EQ(FirstLine(run.errors), InDir(c.first_line));
     EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
@@ -408,6 +433,35 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"ConfigurationThatIsAFolder",
                  {"DIR/folder"},
                  "qz-host: DIR/folder is a folder, not a configuration file"},
+        BadInput{"UnreadableConfiguration",
+                 {"DIR/unreadable.txt"},
+                 "qz-host: cannot read DIR/unreadable.txt: Permission denied"},
+        BadInput{"ConfigurationThatVanished",
+                 {"DIR/vanished.txt"},
+                 "qz-host: cannot read DIR/vanished.txt: No such file or directory"},
+        BadInput{"ScenarioThatIsAFolder",
+                 {"DIR/devices.json", "--scenario", "DIR/folder"},
+                 "qz-host: cannot read the scenario DIR/folder: it is a folder"},
+        BadInput{"UnreadableScenario",
+                 {"DIR/devices.json", "--scenario", "DIR/unreadable.txt"},
+                 "qz-host: cannot read the scenario DIR/unreadable.txt: Permission denied"},
+        BadInput{"ScenarioThatVanished",
+                 {"DIR/devices.json", "--scenario", "DIR/vanished.txt"},
+                 "qz-host: cannot read the scenario DIR/vanished.txt: No such file or directory"},
+        // Blank and comment lines are lines of the file too.
+        BadInput{"ScenarioErrorAfterBlankLines",
+                 {"DIR/devices.json", "--scenario", "DIR/blank_lines.txt"},
+                 "qz-host: DIR/blank_lines.txt:5: rounds must rise from line to line"},
+        BadInput{"UnreadableLevelFile",
+                 {"DIR/devices.json", "--di", "1=@DIR/unreadable.txt"},
+                 "qz-host: --di 1=@DIR/unreadable.txt: cannot read it: Permission denied"},
+        BadInput{"LevelFileThatVanished",
+                 {"DIR/devices.json", "--di", "1=@DIR/vanished.txt"},
+                 "qz-host: --di 1=@DIR/vanished.txt: cannot read it: No such file or directory"},
+        BadInput{"CacheThroughTwoRelativeLinksInTwoFolders",
+                 {"DIR/devices.json", "--cache", "DIR/chain.cache"},
+                 "qz-host: cache DIR/chain.cache (a link to DIR/hop/gone/17.cache): the folder "
+                 "DIR/hop/gone does not exist"},
         BadInput{"CheckOfAFolder",
                  {"check", "DIR/folder"},
                  "qz-host: DIR/folder is a folder, not a configuration file"},
