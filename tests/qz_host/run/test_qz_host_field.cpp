@@ -384,6 +384,8 @@ TEST_P(BadInputs, EndWithTheirStatusAndOneLine) {
     dir_.Remove("removed.txt");
     // The fifth line is the first that breaks the scenario.
     File("blank_lines.txt", "2: 1=0\n\n   \n# mains returns\n1: 1=1\n");
+    const std::string cached = File("twice.cache", Record(17, 0, 1, 1, std::time(nullptr)));
+    ASSERT_EQ(link(cached.c_str(), (dir_.Path() + "/twice-also.cache").c_str()), 0);
     // Each link relative to its own folder: links/ holds the first, hop/
     // the second, whose target would lie in hop/gone/.
     dir_.MakeDir("links");
@@ -458,6 +460,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"LevelFileThatVanished",
                  {"DIR/devices.json", "--di", "1=@DIR/vanished.txt"},
                  "qz-host: --di 1=@DIR/vanished.txt: cannot read it: No such file or directory"},
+        // The first write would part the two names: the other would keep the
+        // old record.
+        BadInput{"CacheWithTwoNames",
+                 {"DIR/devices.json", "--cache", "DIR/twice.cache"},
+                 "qz-host: cache DIR/twice.cache has 2 names; a record replaces the file under "
+                 "this name only, and the other hard links would keep the old record: remove "
+                 "them, or make them symbolic links"},
         BadInput{"CacheThroughTwoRelativeLinksInTwoFolders",
                  {"DIR/devices.json", "--cache", "DIR/chain.cache"},
                  "qz-host: cache DIR/chain.cache (a link to DIR/hop/gone/17.cache): the folder "
