@@ -55,9 +55,19 @@ class QzHostField : public qz::test::HostFolderTest {};
 struct SignalCase {
     const char* name;
     int signal;
-    enum Moment { kConfigurationFifo, kBeforeFirstRound, kDuringRounds } moment;
+    // The FIFOs hold up the start: the stop event is the only event.
+    enum Moment {
+        kConfigurationFifo,
+        kScenarioFifo,
+        kLevelFileFifo,
+        kBeforeFirstRound,
+        kDuringRounds
+    } moment;
     unsigned rounds;  // as the stop event gives them; kDuringRounds: at least 1
+    bool HeldUpByAFifo() const { return moment <= kLevelFileFifo; }
 };
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
 
 class StopSignal : public QzHostField, public ::testing::WithParamInterface<SignalCase> {};
 
@@ -69,10 +79,15 @@ TEST_P(StopSignal, EndsTheRunWithItsStopEventAndAWholeCache) {
     File("record.cache", kept);
     std::string config = devices_;
     std::vector<std::string> arguments = {"--json", "--quiet-plugin", "--cache", cache_};
-    if (c.moment == SignalCase::kConfigurationFifo) {
-        config = dir_.Path() + "/devices.fifo";
-        ASSERT_EQ(mkfifo(config.c_str(), 0600), 0) << std::strerror(errno);
+    const std::string fifo = dir_.Path() + "/input.fifo";
+    if (c.HeldUpByAFifo()) {
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
     }
+    if (c.moment == SignalCase::kConfigurationFifo) config = fifo;
+    if (c.moment == SignalCase::kScenarioFifo)
+        arguments.insert(arguments.end(), {"--scenario", fifo});
+    if (c.moment == SignalCase::kLevelFileFifo)
+        arguments.insert(arguments.end(), {"--di", "1=@" + fifo});
     arguments.insert(arguments.begin(), config);
     if (c.moment == SignalCase::kBeforeFirstRound) arguments.push_back("--step");
     if (c.moment == SignalCase::kDuringRounds) {
@@ -82,10 +97,12 @@ TEST_P(StopSignal, EndsTheRunWithItsStopEventAndAWholeCache) {
     start.feed_input = c.moment == SignalCase::kBeforeFirstRound;
     start.errors_on_pipe = true;
     HostProcess host(arguments, start);
-    const std::string waiting = "qz-host: waiting for " + config + ", a FIFO, to be written\n";
+    const std::string waiting = "qz-host: waiting for " + fifo + ", a FIFO, to be written\n";
     std::string line;
     switch (c.moment) {
         case SignalCase::kConfigurationFifo:
+        case SignalCase::kScenarioFifo:
+        case SignalCase::kLevelFileFifo:
             // qz-host has the FIFO open and waits for its bytes.
             ASSERT_TRUE(host.ReadErrorLine(line));
             ASSERT_EQ(line + "\n", waiting);
@@ -100,9 +117,13 @@ TEST_P(StopSignal, EndsTheRunWithItsStopEventAndAWholeCache) {
     host.Signal(c.signal);
     const HostRun run = host.Finish();
     EXPECT_EQ(run.exit_code, 0) << run.errors;
-    EXPECT_EQ(run.errors, c.moment == SignalCase::kConfigurationFifo ? waiting : "");
+    EXPECT_EQ(run.errors, c.HeldUpByAFifo() ? waiting : "");
     const std::vector<Json::Value> events = JsonEvents(run);
     ASSERT_FALSE(events.empty());
+    // A run stopped before its start event: a stop event without one.
+    if (c.HeldUpByAFifo()) {
+        EXPECT_EQ(events.size(), 1u) << run.lines.at(0);
+    }
     const Json::Value& stop = events.back();
     EXPECT_EQ(stop["event"].asString(), "stop");
     EXPECT_EQ(stop["reason"].asString(), c.signal == SIGINT   ? "SIGINT"
@@ -117,7 +138,7 @@ TEST_P(StopSignal, EndsTheRunWithItsStopEventAndAWholeCache) {
     }
     const std::string cache = ReadFileBytes(cache_);
     EXPECT_TRUE(IsWholeRecordOf17(cache));
-    if (c.moment == SignalCase::kConfigurationFifo) {
+    if (c.HeldUpByAFifo()) {
         EXPECT_EQ(cache, kept);
     }
     EXPECT_TRUE(TemporaryFiles(dir_.Path()).empty());
@@ -131,6 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"IntDuringRounds", SIGINT, SignalCase::kDuringRounds, 1},
         SignalCase{"TermDuringRounds", SIGTERM, SignalCase::kDuringRounds, 1},
         SignalCase{"HupWhileAFifoHoldsUpTheStart", SIGHUP, SignalCase::kConfigurationFifo, 0},
+        SignalCase{"TermWhileAScenarioFifoHoldsUpTheStart", SIGTERM, SignalCase::kScenarioFifo, 0},
+        SignalCase{"IntWhileALevelFifoHoldsUpTheStart", SIGINT, SignalCase::kLevelFileFifo, 0},
         SignalCase{"HupDuringRounds", SIGHUP, SignalCase::kDuringRounds, 1}),
     [](const ::testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
 
