@@ -311,6 +311,17 @@ bool LoadCache(RunState& state, HostedDevice& hosted, const CacheFile& cache_fil
     return true;
 }
 
+// The working directory, where the threshold files are looked up; one that
+// was removed cannot be named, and no file is found below it.
+std::string WorkingDirectory() {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::current_path(error);
+    if (error) {
+        throw HostError(kExitUsage, "cannot get the working directory: " + error.message());
+    }
+    return path.string();
+}
+
 void EmitStop(EventSink& events, unsigned rounds, const std::string& reason,
               const std::string& error = std::string()) {
     Json::Value stop(Json::objectValue);
@@ -354,7 +365,7 @@ int RunUntilStopped(const RunOptions& options, const std::string& plugin_path, E
     Json::Value start(Json::objectValue);
     start["event"] = "start";
     start["plugin"] = plugin.path();
-    start["workdir"] = std::filesystem::current_path().string();
+    start["workdir"] = WorkingDirectory();
     start["devices"] = Json::Value(Json::arrayValue);
     for (const DeviceConfig& config : configs) start["devices"].append(config.data_id);
     start["period"] = options.step ? Json::Value() : Json::Value(period);

@@ -381,6 +381,7 @@ struct BadInput {
     std::vector<std::string> arguments;  // "DIR/" is the test's directory
     std::string first_line;              // of standard error; "DIR/" as above
     int status = 2;
+    bool in_removed_folder = false;  // started in a folder that was removed before
 };
 
 void PrintTo(const BadInput& c, std::ostream* out) { *out << c.name; }
@@ -424,7 +425,13 @@ TEST_P(BadInputs, EndWithTheirStatusAndOneLine) {
     }
     qz::test::HostStart start;
     start.file_modes_apply = true;
+    if (c.in_removed_folder) {
+        dir_.MakeDir("removed");
+        ASSERT_EQ(chdir((dir_.Path() + "/removed").c_str()), 0) << std::strerror(errno);
+        dir_.Remove("removed");
+    }
     const HostRun run = RunHost(arguments, start);
+    ASSERT_EQ(chdir(dir_.Path().c_str()), 0) << std::strerror(errno);
     EXPECT_EQ(run.exit_code, c.status);
     EXPECT_EQ(FirstLine(run.errors), InDir(c.first_line));
     EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
@@ -494,6 +501,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"DIR/devices.json", "--cache", "DIR/chain.cache"},
                  "qz-host: cache DIR/chain.cache (a link to DIR/hop/gone/17.cache): the folder "
                  "DIR/hop/gone does not exist"},
+        BadInput{"StartedInARemovedFolder",
+                 {"DIR/devices.json", "--rounds", "1", "--period", "0"},
+                 "qz-host: cannot get the working directory: No such file or directory",
+                 2,
+                 true},
         BadInput{"CheckOfAFolder",
                  {"check", "DIR/folder"},
                  "qz-host: DIR/folder is a folder, not a configuration file"},
