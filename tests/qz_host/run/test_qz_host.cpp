@@ -205,8 +205,9 @@ TEST_F(QzHost, QuietPluginHidesThePluginsLinesOnly) {
 
 // --di holds a level and wins over the scenario for its channel; a level
 // file is read again at every round, so `echo 0 > FILE` takes effect in the
-// next round, and an empty file (caught mid-write) keeps the last level.
-// --step runs one round per input line.
+// next round, and an empty file (caught mid-write) or one that vanished
+// keeps the last level, the latter with a note naming the file and the
+// system's reason. --step runs one round per input line.
 TEST_F(QzHost, LevelFileIsReadAtEveryRound) {
     const std::string devices = File("devices.json", kDevice17Config);
     const std::string level = File("gpio/value", "1\n");
@@ -214,22 +215,47 @@ TEST_F(QzHost, LevelFileIsReadAtEveryRound) {
     HostProcess host({devices, "--step", "--rounds", "10", "--json", "--quiet-plugin", "--scenario",
                       scenario, "--di", "1=@" + level, "--di", "3=1"},
                      true);
-    std::vector<std::string> rounds;
-    for (const char* next : {"0\n", "", "1\n"}) {
+    struct Step {
+        const char* file;  // before the round; nullptr: removed
+        int level;         // DI 1 reads
+        std::string note;  // of the round; empty: none
+    };
+    const Step steps[] = {
+        {"1\n", 1, ""},
+        {"0\n", 0, ""},
+        {"", 0, ""},
+        {nullptr, 0,
+         "DI 1 keeps level 0: " + level + ": cannot read it: No such file or directory"},
+        {"1\n", 1, ""},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.file == nullptr ? "removed" : step.file);
+        if (step.file == nullptr) {
+            dir_.Remove("gpio/value");
+        } else {
+            File("gpio/value", step.file);
+        }
         host.WriteInput("\n");
         std::vector<std::string> lines;
         ASSERT_TRUE(host.ReadUntilEvent("values", &lines));
+        std::vector<std::string> rounds;
+        std::vector<std::string> notes;
         for (const std::string& line : lines) {
             if (Contains(line, "\"event\":\"round\"")) rounds.push_back(line);
+            if (Contains(line, "\"event\":\"note\"") && Contains(line, "keeps level")) {
+                notes.push_back(line);
+            }
         }
-        File("gpio/value", next);
+        ASSERT_EQ(rounds.size(), 1u);
+        const std::string di = "\"di\":{\"1\":" + std::to_string(step.level) + ",\"2\":0,\"3\":1}";
+        EXPECT_TRUE(Contains(rounds[0], di)) << rounds[0];
+        ASSERT_EQ(notes.size(), step.note.empty() ? 0u : 1u);
+        if (!step.note.empty()) {
+            EXPECT_TRUE(Contains(notes[0], "\"message\":\"" + step.note + "\"")) << notes[0];
+        }
     }
     const HostRun run = host.Finish();
     ASSERT_EQ(run.exit_code, 0) << run.errors;
-    ASSERT_EQ(rounds.size(), 3u);
-    EXPECT_TRUE(Contains(rounds[0], "\"di\":{\"1\":1,\"2\":0,\"3\":1}")) << rounds[0];
-    EXPECT_TRUE(Contains(rounds[1], "\"di\":{\"1\":0,\"2\":0,\"3\":1}")) << rounds[1];
-    EXPECT_TRUE(Contains(rounds[2], "\"di\":{\"1\":0,\"2\":0,\"3\":1}")) << rounds[2];
     const std::vector<Json::Value> events = JsonEvents(run);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back()["reason"].asString(), "end of input");

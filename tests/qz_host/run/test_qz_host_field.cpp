@@ -2,6 +2,7 @@
 // caches that are not this device's, output that cannot be written, and
 // bad arguments that each end with one line and status 2.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -157,22 +158,82 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"HupDuringRounds", SIGHUP, SignalCase::kDuringRounds, 1}),
     [](const ::testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
 
-// A cache that this device cannot have written is not handed to it.
+// A FIFO that its writer closes without writing holds an empty file: the
+// reader that waited on it names it, as it names any empty file.
+struct FifoCase {
+    const char* name;
+    std::vector<std::string> arguments;  // "FIFO" is the FIFO's path
+    std::string error;                   // after the line that qz-host waits
+};
+
+void PrintTo(const FifoCase& c, std::ostream* out) { *out << c.name; }
+
+class UnwrittenFifo : public QzHostField, public ::testing::WithParamInterface<FifoCase> {};
+
+TEST_P(UnwrittenFifo, IsAnEmptyFileNamedByItsReader) {
+    const FifoCase& c = GetParam();
+    const std::string fifo = dir_.Path() + "/input.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    auto in_place = [&fifo](std::string text) {
+        const std::size_t at = text.find("FIFO");
+        return at == std::string::npos ? text : text.replace(at, 4, fifo);
+    };
+    std::vector<std::string> arguments = {devices_, "--rounds", "1", "--period", "0"};
+    for (const std::string& argument : c.arguments) arguments.push_back(in_place(argument));
+    qz::test::HostStart start;
+    start.errors_on_pipe = true;
+    HostProcess host(arguments, start);
+    const std::string waiting = "qz-host: waiting for " + fifo + ", a FIFO, to be written";
+    std::string line;
+    ASSERT_TRUE(host.ReadErrorLine(line));
+    ASSERT_EQ(line, waiting);
+    // qz-host has the FIFO open: a writer comes and goes.
+    const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0) << std::strerror(errno);
+    close(writer);
+    const HostRun run = host.Finish();
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.errors, waiting + "\n" + in_place(c.error) + "\n");
+    EXPECT_TRUE(run.lines.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    QzHost, UnwrittenFifo,
+    ::testing::Values(
+        FifoCase{"Scenario", {"--scenario", "FIFO"}, "qz-host: FIFO: the scenario names no round"},
+        FifoCase{
+            "LevelFile", {"--di", "1=@FIFO"}, "qz-host: --di 1=@FIFO: the file holds no level"}),
+    [](const ::testing::TestParamInfo<FifoCase>& info) { return info.param.name; });
+
+// A cache that this device cannot have written, or that qz-host may not
+// read, is not handed to it.
 struct CacheCase {
     const char* name;
     std::string contents;
     const char* status;  // of the cache event
     const char* message;
+    bool unreadable = false;  // its mode lets nobody read it
 };
+
+void PrintTo(const CacheCase& c, std::ostream* out) { *out << c.name; }
 
 class RefusedCache : public QzHostField, public ::testing::WithParamInterface<CacheCase> {};
 
 TEST_P(RefusedCache, IsNamedAndTheRunStartsWithoutIt) {
     const CacheCase& c = GetParam();
     File("record.cache", c.contents);
+    qz::test::HostStart start;
+    start.file_modes_apply = true;
+    if (c.unreadable) {
+        if (!qz::test::FileModesCanApply()) GTEST_SKIP() << "run as root, and without setpriv(1)";
+        ASSERT_EQ(chmod(cache_.c_str(), 0), 0) << std::strerror(errno);
+    }
     const HostRun run = RunHost({devices_, "--json", "--quiet-plugin", "--period", "0", "--rounds",
-                                 "1", "--cache", cache_, "--di", "1=0"});
+                                 "1", "--cache", cache_, "--di", "1=0"},
+                                start);
     ASSERT_EQ(run.exit_code, 0) << run.errors;
+    // The new file keeps the old one's mode: the test may read it again.
+    ASSERT_EQ(chmod(cache_.c_str(), 0600), 0) << std::strerror(errno);
     const std::vector<Json::Value> events = JsonEvents(run);
     const Json::Value cache = EventsOfKind(events, "cache").at(0);
     EXPECT_EQ(cache["status"].asString(), c.status);
@@ -198,7 +259,9 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string("\x9c\x03\xff\x41\xfe\x80\x02\x11\x07\x0c\x15\x0d\x1e\x2f", 14),
                   "foreign",
                   "it holds the record of data id 1107231644, not of this device; starting "
-                  "without it"}),
+                  "without it"},
+        CacheCase{"Unreadable", Record(17, 0, 1, 1, std::time(nullptr)), "unreadable",
+                  "cannot read it (Permission denied); starting without it", true}),
     [](const ::testing::TestParamInfo<CacheCase>& info) { return info.param.name; });
 
 // An old record is taken, with a note of its age.
@@ -225,18 +288,33 @@ TEST_F(QzHostField, StaleCacheIsTakenWithANote) {
     EXPECT_TRUE(EventsOfKind(JsonEvents(patient), "note").empty());
 }
 
-// A FIFO as the cache neither holds up the start nor is replaced.
-TEST_F(QzHostField, CacheThatIsAFifoIsNotUsed) {
-    ASSERT_EQ(mkfifo(cache_.c_str(), 0600), 0) << std::strerror(errno);
-    const HostRun run = RunHost({devices_, "--json", "--quiet-plugin", "--period", "0", "--rounds",
-                                 "2", "--cache", cache_});
-    ASSERT_EQ(run.exit_code, 0) << run.errors;
-    const Json::Value cache = EventsOfKind(JsonEvents(run), "cache").at(0);
-    EXPECT_EQ(cache["status"].asString(), "not a file");
-    EXPECT_EQ(cache["message"].asString(), "it is not a regular file; running without a cache");
-    struct stat info {};
-    ASSERT_EQ(lstat(cache_.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+// A FIFO or a folder as the cache neither holds up the start nor is
+// replaced.
+TEST_F(QzHostField, CacheThatIsAFifoOrAFolderIsNotUsed) {
+    struct Case {
+        const char* name;
+        std::string reason;
+    };
+    for (const Case& c :
+         {Case{"fifo", "it is not a regular file"}, Case{"folder", "it is a folder"}}) {
+        SCOPED_TRACE(c.name);
+        const bool fifo = c.name == std::string("fifo");
+        const std::string path = dir_.Path() + "/" + c.name + ".cache";
+        ASSERT_EQ(fifo ? mkfifo(path.c_str(), 0600) : mkdir(path.c_str(), 0700), 0)
+            << std::strerror(errno);
+        const HostRun run = RunHost({devices_, "--json", "--quiet-plugin", "--period", "0",
+                                     "--rounds", "2", "--cache", path});
+        ASSERT_EQ(run.exit_code, 0) << run.errors;
+        const Json::Value cache = EventsOfKind(JsonEvents(run), "cache").at(0);
+        EXPECT_EQ(cache["status"].asString(), "not a file");
+        EXPECT_EQ(cache["message"].asString(), c.reason + "; running without a cache");
+        struct stat info {};
+        ASSERT_EQ(lstat(path.c_str(), &info), 0);
+        EXPECT_TRUE(fifo ? S_ISFIFO(info.st_mode) : S_ISDIR(info.st_mode));
+        if (!fifo) {
+            EXPECT_TRUE(std::filesystem::is_empty(path));
+        }
+    }
 }
 
 // A cache that is a link stays a link; the record goes to its target.
