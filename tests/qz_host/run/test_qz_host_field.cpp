@@ -264,6 +264,51 @@ INSTANTIATE_TEST_SUITE_P(
                   "cannot read it (Permission denied); starting without it", true}),
     [](const ::testing::TestParamInfo<CacheCase>& info) { return info.param.name; });
 
+// A device that throws what the contract does not let it throw ends the run
+// as a failed round does: status 1, one line with its data id and the call,
+// and the stop event that says so.
+struct BreachCase {
+    const char* name;
+    const char* throws;  // the device's setting: which call throws
+    bool cached;         // the run starts with a cached record
+    std::string error;
+};
+
+void PrintTo(const BreachCase& c, std::ostream* out) { *out << c.name; }
+
+class ContractBreach : public QzHostField, public ::testing::WithParamInterface<BreachCase> {};
+
+TEST_P(ContractBreach, EndsTheRunAsAFailedRound) {
+    const BreachCase& c = GetParam();
+    const std::string config =
+        File("throwing.json",
+             std::string(R"([{"dataId": 17, "settings": {"throws": ")") + c.throws + R"("}}])");
+    std::vector<std::string> arguments = {config,     "--plugin", QZ_THROWING_PLUGIN, "--json",
+                                          "--rounds", "2",        "--period",         "0"};
+    if (c.cached) {
+        File("record.cache", Record(17, 0, 1, 1, std::time(nullptr)));
+        arguments.insert(arguments.end(), {"--cache", cache_});
+    }
+    const HostRun run = RunHost(arguments);
+    EXPECT_EQ(run.exit_code, 1) << "signal " << run.signal;
+    EXPECT_EQ(run.errors, "qz-host: " + c.error + "\n");
+    const std::vector<Json::Value> events = JsonEvents(run);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back()["event"].asString(), "stop");
+    EXPECT_EQ(events.back()["reason"].asString(), "failed");
+    EXPECT_EQ(events.back()["error"].asString(), c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    QzHost, ContractBreach,
+    ::testing::Values(
+        BreachCase{"ValueQueryThrowsAnotherException", "Get_Value", false,
+                   "device 17: Get_Value(value1) after round 1 failed: no value1 today"},
+        BreachCase{"LoadFromCacheThrowsNoStdException", "LoadFromCache", true,
+                   "device 17: loading the cached record failed: an exception that is not a "
+                   "std::exception"}),
+    [](const ::testing::TestParamInfo<BreachCase>& info) { return info.param.name; });
+
 // An old record is taken, with a note of its age.
 TEST_F(QzHostField, StaleCacheIsTakenWithANote) {
     File("record.cache", Record(17, 0, 1, 1, std::time(nullptr) - 7200));
