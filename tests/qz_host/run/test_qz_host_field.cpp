@@ -606,7 +606,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Blank and comment lines are lines of the file too.
         BadInput{"ScenarioErrorAfterBlankLines",
                  {"DIR/devices.json", "--scenario", "DIR/blank_lines.txt"},
-                 "qz-host: DIR/blank_lines.txt:5: rounds must rise from line to line"},
+                 "qz-host: DIR/blank_lines.txt:5:1: rounds must rise from line to line"},
         BadInput{"UnreadableLevelFile",
                  {"DIR/devices.json", "--di", "1=@DIR/unreadable.txt"},
                  "qz-host: --di 1=@DIR/unreadable.txt: cannot read it: Permission denied"},
