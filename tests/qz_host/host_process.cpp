@@ -260,6 +260,13 @@ HostProcess::HostProcess(const std::vector<std::string>& arguments, const HostSt
     : ChildProcess(
           [&] {
               std::vector<std::string> command = HostCommand();
+              if (start.file_modes_apply && geteuid() == 0) {
+                  // Without the two capabilities by which root reads and
+                  // searches any file, whatever its mode.
+                  command.insert(
+                      command.begin(),
+                      {"setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"});
+              }
               command.insert(command.end(), arguments.begin(), arguments.end());
               return command;
           }(),
@@ -296,10 +303,12 @@ std::string MissingProgram(std::initializer_list<const char*> programs) {
 
 HostRun RunScript(const std::string& script) { return ScriptProcess(script).Finish(); }
 
-HostRun RunHost(const std::vector<std::string>& arguments) {
-    HostProcess process(arguments);
+HostRun RunHost(const std::vector<std::string>& arguments, const HostStart& start) {
+    HostProcess process(arguments, start);
     return process.Finish();
 }
+
+bool FileModesCanApply() { return geteuid() != 0 || !FindProgram("setpriv").empty(); }
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 

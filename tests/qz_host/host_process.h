@@ -35,6 +35,9 @@ struct HostStart {
     bool errors_on_pipe = false;      // standard error on a pipe that the test reads too
     bool errors_with_output = false;  // standard error on the output pipe, as written
     bool own_process_group = false;   // leads a process group of its own, as a shell's job
+    // File modes hold for it as for any user, also when the test runs as
+    // root (through setpriv(1); see FileModesCanApply).
+    bool file_modes_apply = false;
 };
 
 // Reads a descriptor line by line, without a line end.
@@ -139,8 +142,13 @@ public:
 // Runs a shell script as ScriptProcess does, to its end.
 HostRun RunScript(const std::string& script);
 
-// Runs qz-host to its end with standard input closed.
-HostRun RunHost(const std::vector<std::string>& arguments);
+// Runs qz-host to its end, started as `start` says (by default with
+// standard input closed).
+HostRun RunHost(const std::vector<std::string>& arguments, const HostStart& start = HostStart());
+
+// Whether HostStart::file_modes_apply can be met here: a test that runs as
+// root needs setpriv(1) for it.
+bool FileModesCanApply();
 
 // The first line of a text, without its line end.
 std::string FirstLine(const std::string& text);

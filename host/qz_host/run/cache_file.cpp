@@ -83,6 +83,19 @@ int TakeLock(const std::string& cache, const std::string& lock_path) {
     }
 }
 
+// A record replaces the target by a rename, which makes it a new file: any
+// other hard link to the old one would keep the old record from then on.
+void RefuseMoreNames(const std::string& path, const std::string& target) {
+    struct stat info {};
+    if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink < 2) return;
+    throw HostError(kExitUsage,
+                    "cache " + path + (target == path ? "" : " (a link to " + target + ")") +
+                        " has " + std::to_string(info.st_nlink) +
+                        " names; a record replaces the file under this name only, and the "
+                        "other hard links would keep the old record: remove them, or make "
+                        "them symbolic links");
+}
+
 }  // namespace
 
 std::string CacheTarget(const std::string& path) {
@@ -115,6 +128,7 @@ std::string CacheTarget(const std::string& path) {
 
 CacheFile::CacheFile(const std::string& path)
     : path_(path), target_(CacheTarget(path)), lock_path_(target_ + ".lock") {
+    RefuseMoreNames(path_, target_);
     lock_fd_ = TakeLock(path_, lock_path_);
     // Left by a run that was killed while it wrote; no other run writes it
     // now that the lock is ours.

@@ -15,12 +15,14 @@ struct CacheContents {
 // One run's hold on a cache path. Made at start, it
 // - follows a link to its end, also a link whose target does not exist yet
 //   (the record is written to the target and the link kept); a file whose
-//   folder does not exist is an error naming the folder;
+//   folder does not exist is an error naming the folder; so is a regular
+//   file with more than one hard link (which the first write would part),
+//   naming the count;
 // - holds an advisory lock (fcntl) on "TARGET.lock" for the run, so that a
 //   second qz-host on the same cache stops at start, naming the process that
 //   holds it; the lock file goes when the run ends;
 // - removes the temporary file that a run killed midway left.
-// Both errors throw HostError(kExitUsage). Nothing here waits for a lock.
+// Each error throws HostError(kExitUsage). Nothing here waits for a lock.
 class CacheFile {
 public:
     explicit CacheFile(const std::string& path);

@@ -190,24 +190,34 @@ std::string CachePath(const RunOptions& options, std::size_t device_count, unsig
     return device_count == 1 ? options.cache : options.cache + "." + std::to_string(data_id);
 }
 
+[[noreturn]] void RoundFailed(const HostedDevice& hosted, const std::string& what,
+                              const std::string& message) {
+    throw HostError(kExitRoundFailed, "device " + std::to_string(hosted.config.data_id) + ": " +
+                                          what + " failed: " + message);
+}
+
+constexpr const char* kNotAStdException = "an exception that is not a std::exception";
+
+// A value query refuses with std::out_of_range; anything else that it
+// throws ends the run as a failed round.
 void ReportValues(RunState& state, const HostedDevice& hosted) {
     Json::Value event = state.Event("values", hosted.device.get());
     event["values"] = Json::Value(Json::objectValue);
     for (const InputFacts& input : kInputFacts) {
         const char* name = input.value_name;
+        const std::string query =
+            std::string("Get_Value(") + name + ") after round " + std::to_string(state.round);
         try {
             event["values"][name] = hosted.device->Get_Value(0, name);
         } catch (const std::out_of_range& refusal) {
             event["refused"][name] = refusal.what();
+        } catch (const std::exception& error) {
+            RoundFailed(hosted, query, error.what());
+        } catch (...) {
+            RoundFailed(hosted, query, kNotAStdException);
         }
     }
     state.events.Emit(event);
-}
-
-[[noreturn]] void RoundFailed(const HostedDevice& hosted, const std::string& what,
-                              const std::string& message) {
-    throw HostError(kExitRoundFailed, "device " + std::to_string(hosted.config.data_id) + ": " +
-                                          what + " failed: " + message);
 }
 
 void EmitCache(RunState& state, Json::Value event, const char* status, const std::string& message) {
@@ -290,6 +300,8 @@ bool LoadCache(RunState& state, HostedDevice& hosted, const CacheFile& cache_fil
                                                  static_cast<int>(cache.bytes.size()));
         } catch (const std::exception& error) {
             failure = error.what();
+        } catch (...) {
+            failure = kNotAStdException;
         }
         state.held = nullptr;
         plugin_lines.Finish();
@@ -309,6 +321,17 @@ bool LoadCache(RunState& state, HostedDevice& hosted, const CacheFile& cache_fil
     }
     ReportValues(state, hosted);
     return true;
+}
+
+// The working directory, where the threshold files are looked up; one that
+// was removed cannot be named, and no file is found below it.
+std::string WorkingDirectory() {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::current_path(error);
+    if (error) {
+        throw HostError(kExitUsage, "cannot get the working directory: " + error.message());
+    }
+    return path.string();
 }
 
 void EmitStop(EventSink& events, unsigned rounds, const std::string& reason,
@@ -354,7 +377,7 @@ int RunUntilStopped(const RunOptions& options, const std::string& plugin_path, E
     Json::Value start(Json::objectValue);
     start["event"] = "start";
     start["plugin"] = plugin.path();
-    start["workdir"] = std::filesystem::current_path().string();
+    start["workdir"] = WorkingDirectory();
     start["devices"] = Json::Value(Json::arrayValue);
     for (const DeviceConfig& config : configs) start["devices"].append(config.data_id);
     start["period"] = options.step ? Json::Value() : Json::Value(period);
@@ -433,8 +456,7 @@ int RunUntilStopped(const RunOptions& options, const std::string& plugin_path, E
             } catch (const std::exception& error) {
                 RoundFailed(hosted, "round " + std::to_string(state.round), error.what());
             } catch (...) {
-                RoundFailed(hosted, "round " + std::to_string(state.round),
-                            "an exception that is not a std::exception");
+                RoundFailed(hosted, "round " + std::to_string(state.round), kNotAStdException);
             }
             auto cache = cache_files.find(&hosted);
             auto record = state.published.find(hosted.device.get());

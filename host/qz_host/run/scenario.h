@@ -22,5 +22,6 @@ struct Scenario {
     unsigned length = 0;  // the last round named
 };
 
-// Throws HostError(kExitUsage) with "FILE:LINE: message".
+// Throws HostError(kExitUsage) with "FILE:LINE:COLUMN: message", the column
+// counting characters from 1.
 Scenario ReadScenario(const std::string& path);

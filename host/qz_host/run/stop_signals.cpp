@@ -18,19 +18,12 @@ volatile std::sig_atomic_t stop_signal = 0;
 timespec first_request{};
 int wake_pipe[2] = {-1, -1};
 
-bool WithinRepeatWindow(const timespec& now) {
-    const long long elapsed_ns =
-        (static_cast<long long>(now.tv_sec) - first_request.tv_sec) * 1000000000LL +
-        (now.tv_nsec - first_request.tv_nsec);
-    return elapsed_ns < kRepeatWindowSeconds * 1000000000LL;
-}
-
 void OnStopSignal(int signal) {
     const int saved = errno;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     if (stop_signal != 0) {
-        if (WithinRepeatWindow(now)) {
+        if (RepeatsStopRequest(first_request, now)) {
             errno = saved;
             return;  // the same request, delivered once more
         }
@@ -49,6 +42,13 @@ void OnStopSignal(int signal) {
 }
 
 }  // namespace
+
+bool RepeatsStopRequest(const timespec& first, const timespec& now) {
+    const long long elapsed_ns =
+        (static_cast<long long>(now.tv_sec) - first.tv_sec) * 1000000000LL +
+        (now.tv_nsec - first.tv_nsec);
+    return elapsed_ns < kRepeatWindowSeconds * 1000000000LL;
+}
 
 void InstallStopSignals() {
     if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <exception>
 
 // SIGINT, SIGTERM and SIGHUP as a request to stop. The handler only notes
@@ -16,6 +17,11 @@
 // death by that signal.
 
 constexpr int kRepeatWindowSeconds = 1;
+
+// Whether a stop signal that arrives at `now` is the request that came at
+// `first` once more (both read from CLOCK_MONOTONIC). Safe in a signal
+// handler.
+bool RepeatsStopRequest(const timespec& first, const timespec& now);
 
 // Installs the handling; main calls it before anything else. Also ignores
 // SIGPIPE, so that a closed output pipe shows up as a failed write.

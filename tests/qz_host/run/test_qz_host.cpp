@@ -134,9 +134,12 @@ TEST_F(QzHost, ScenarioSkipsAByteOrderMarkAtItsStartOnly) {
     const Case cases[] = {
         {"at_the_start", mark + "1: 1=0 2=1 3=1\n2: 1=1\n", ""},
         {"in_a_comment", "1: 1=0 2=1 3=1  # " + mark + "\n2: 1=1\n", ""},
-        {"starting_a_later_line", "1: 1=0 2=1 3=1\n" + mark + "2: 1=1\n", ":2" + misplaced},
-        {"inside_a_line", "1: 1=0 2=1 3=1\n2: " + mark + "1=1\n", ":2" + misplaced},
-        {"twice_at_the_start", mark + mark + "1: 1=0 2=1 3=1\n", ":1" + misplaced},
+        {"starting_a_later_line", "1: 1=0 2=1 3=1\n" + mark + "2: 1=1\n", ":2:1" + misplaced},
+        {"inside_a_line", "1: 1=0 2=1 3=1\n2: " + mark + "1=1\n", ":2:4" + misplaced},
+        // A column counts characters.
+        {"after_a_wide_character", "1: 1=0 2=1 3=1\n2: \u00fc" + mark + "1=1\n",
+         ":2:5" + misplaced},
+        {"twice_at_the_start", mark + mark + "1: 1=0 2=1 3=1\n", ":1:1" + misplaced},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,6 +158,45 @@ TEST_F(QzHost, ScenarioSkipsAByteOrderMarkAtItsStartOnly) {
             mains.push_back(record["value1"].asInt());
         }
         EXPECT_EQ(mains, (std::vector<int>{0, 1}));
+    }
+}
+
+// A line that is not a scenario's is named with its line and the column of
+// the word at fault, and ends the run before it starts; blanks, tabs and a
+// comment around a good line are no fault.
+TEST_F(QzHost, ScenarioErrorsNameTheirLineAndColumn) {
+    const std::string devices = File("devices.json", kDevice17Config);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string error;  // after "qz-host: FILE:"; empty: the scenario runs
+    };
+    const Case cases[] = {
+        {"blanks_tabs_and_a_comment", "\t 1:\t1=0   2=1\r\n  # mains fails\n\n2: 1=1 # back\n", ""},
+        {"no_round", "1: 1=0\n  1=1\n",
+         "2:3: a line starts with its round and a colon, as in \"3: 1=0\""},
+        {"no_colon", "1 1=0\n", "1:1: a line starts with its round and a colon, as in \"3: 1=0\""},
+        {"round_zero", "0: 1=0\n", "1:1: rounds are counted from 1"},
+        {"round_repeated", "1: 1=0\n\t1: 1=1\n", "2:2: rounds must rise from line to line"},
+        {"level_beyond_255", "1: 1=0 2=256\n",
+         "1:8: \"2=256\" is not CH=LEVEL with a level from 0 to 255"},
+        {"no_level", "1: 1=0\t2\n", "1:8: \"2\" is not CH=LEVEL with a level from 0 to 255"},
+        {"channel_not_a_number", "1:  x=1\n",
+         "1:5: \"x=1\" is not CH=LEVEL with a level from 0 to 255"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string scenario = File("scenario.txt", c.text);
+        const HostRun run =
+            RunHost({devices, "--scenario", scenario, "--json", "--quiet-plugin", "--period", "0"});
+        if (c.error.empty()) {
+            EXPECT_EQ(run.exit_code, 0) << run.errors;
+            EXPECT_EQ(EventsOfKind(JsonEvents(run), "round").size(), 2u);
+            continue;
+        }
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_EQ(run.errors, "qz-host: " + scenario + ":" + c.error + "\n");
+        EXPECT_TRUE(run.lines.empty());
     }
 }
 
@@ -205,8 +247,9 @@ TEST_F(QzHost, QuietPluginHidesThePluginsLinesOnly) {
 
 // --di holds a level and wins over the scenario for its channel; a level
 // file is read again at every round, so `echo 0 > FILE` takes effect in the
-// next round, and an empty file (caught mid-write) keeps the last level.
-// --step runs one round per input line.
+// next round, and an empty file (caught mid-write) or one that vanished
+// keeps the last level, the latter with a note naming the file and the
+// system's reason. --step runs one round per input line.
 TEST_F(QzHost, LevelFileIsReadAtEveryRound) {
     const std::string devices = File("devices.json", kDevice17Config);
     const std::string level = File("gpio/value", "1\n");
@@ -214,22 +257,47 @@ TEST_F(QzHost, LevelFileIsReadAtEveryRound) {
     HostProcess host({devices, "--step", "--rounds", "10", "--json", "--quiet-plugin", "--scenario",
                       scenario, "--di", "1=@" + level, "--di", "3=1"},
                      true);
-    std::vector<std::string> rounds;
-    for (const char* next : {"0\n", "", "1\n"}) {
+    struct Step {
+        const char* file;  // before the round; nullptr: removed
+        int level;         // DI 1 reads
+        std::string note;  // of the round; empty: none
+    };
+    const Step steps[] = {
+        {"1\n", 1, ""},
+        {"0\n", 0, ""},
+        {"", 0, ""},
+        {nullptr, 0,
+         "DI 1 keeps level 0: " + level + ": cannot read it: No such file or directory"},
+        {"1\n", 1, ""},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.file == nullptr ? "removed" : step.file);
+        if (step.file == nullptr) {
+            dir_.Remove("gpio/value");
+        } else {
+            File("gpio/value", step.file);
+        }
         host.WriteInput("\n");
         std::vector<std::string> lines;
         ASSERT_TRUE(host.ReadUntilEvent("values", &lines));
+        std::vector<std::string> rounds;
+        std::vector<std::string> notes;
         for (const std::string& line : lines) {
             if (Contains(line, "\"event\":\"round\"")) rounds.push_back(line);
+            if (Contains(line, "\"event\":\"note\"") && Contains(line, "keeps level")) {
+                notes.push_back(line);
+            }
         }
-        File("gpio/value", next);
+        ASSERT_EQ(rounds.size(), 1u);
+        const std::string di = "\"di\":{\"1\":" + std::to_string(step.level) + ",\"2\":0,\"3\":1}";
+        EXPECT_TRUE(Contains(rounds[0], di)) << rounds[0];
+        ASSERT_EQ(notes.size(), step.note.empty() ? 0u : 1u);
+        if (!step.note.empty()) {
+            EXPECT_TRUE(Contains(notes[0], "\"message\":\"" + step.note + "\"")) << notes[0];
+        }
     }
     const HostRun run = host.Finish();
     ASSERT_EQ(run.exit_code, 0) << run.errors;
-    ASSERT_EQ(rounds.size(), 3u);
-    EXPECT_TRUE(Contains(rounds[0], "\"di\":{\"1\":1,\"2\":0,\"3\":1}")) << rounds[0];
-    EXPECT_TRUE(Contains(rounds[1], "\"di\":{\"1\":0,\"2\":0,\"3\":1}")) << rounds[1];
-    EXPECT_TRUE(Contains(rounds[2], "\"di\":{\"1\":0,\"2\":0,\"3\":1}")) << rounds[2];
     const std::vector<Json::Value> events = JsonEvents(run);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back()["reason"].asString(), "end of input");

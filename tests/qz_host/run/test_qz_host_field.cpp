@@ -2,6 +2,7 @@
 // caches that are not this device's, output that cannot be written, and
 // bad arguments that each end with one line and status 2.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,9 +56,19 @@ class QzHostField : public qz::test::HostFolderTest {};
 struct SignalCase {
     const char* name;
     int signal;
-    enum Moment { kConfigurationFifo, kBeforeFirstRound, kDuringRounds } moment;
+    // The FIFOs hold up the start: the stop event is the only event.
+    enum Moment {
+        kConfigurationFifo,
+        kScenarioFifo,
+        kLevelFileFifo,
+        kBeforeFirstRound,
+        kDuringRounds
+    } moment;
     unsigned rounds;  // as the stop event gives them; kDuringRounds: at least 1
+    bool HeldUpByAFifo() const { return moment <= kLevelFileFifo; }
 };
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
 
 class StopSignal : public QzHostField, public ::testing::WithParamInterface<SignalCase> {};
 
@@ -68,10 +80,15 @@ TEST_P(StopSignal, EndsTheRunWithItsStopEventAndAWholeCache) {
     File("record.cache", kept);
     std::string config = devices_;
     std::vector<std::string> arguments = {"--json", "--quiet-plugin", "--cache", cache_};
-    if (c.moment == SignalCase::kConfigurationFifo) {
-        config = dir_.Path() + "/devices.fifo";
-        ASSERT_EQ(mkfifo(config.c_str(), 0600), 0) << std::strerror(errno);
+    const std::string fifo = dir_.Path() + "/input.fifo";
+    if (c.HeldUpByAFifo()) {
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
     }
+    if (c.moment == SignalCase::kConfigurationFifo) config = fifo;
+    if (c.moment == SignalCase::kScenarioFifo)
+        arguments.insert(arguments.end(), {"--scenario", fifo});
+    if (c.moment == SignalCase::kLevelFileFifo)
+        arguments.insert(arguments.end(), {"--di", "1=@" + fifo});
     arguments.insert(arguments.begin(), config);
     if (c.moment == SignalCase::kBeforeFirstRound) arguments.push_back("--step");
     if (c.moment == SignalCase::kDuringRounds) {
@@ -81,10 +98,12 @@ TEST_P(StopSignal, EndsTheRunWithItsStopEventAndAWholeCache) {
     start.feed_input = c.moment == SignalCase::kBeforeFirstRound;
     start.errors_on_pipe = true;
     HostProcess host(arguments, start);
-    const std::string waiting = "qz-host: waiting for " + config + ", a FIFO, to be written\n";
+    const std::string waiting = "qz-host: waiting for " + fifo + ", a FIFO, to be written\n";
     std::string line;
     switch (c.moment) {
         case SignalCase::kConfigurationFifo:
+        case SignalCase::kScenarioFifo:
+        case SignalCase::kLevelFileFifo:
             // qz-host has the FIFO open and waits for its bytes.
             ASSERT_TRUE(host.ReadErrorLine(line));
             ASSERT_EQ(line + "\n", waiting);
@@ -99,9 +118,13 @@ TEST_P(StopSignal, EndsTheRunWithItsStopEventAndAWholeCache) {
     host.Signal(c.signal);
     const HostRun run = host.Finish();
     EXPECT_EQ(run.exit_code, 0) << run.errors;
-    EXPECT_EQ(run.errors, c.moment == SignalCase::kConfigurationFifo ? waiting : "");
+    EXPECT_EQ(run.errors, c.HeldUpByAFifo() ? waiting : "");
     const std::vector<Json::Value> events = JsonEvents(run);
     ASSERT_FALSE(events.empty());
+    // A run stopped before its start event: a stop event without one.
+    if (c.HeldUpByAFifo()) {
+        EXPECT_EQ(events.size(), 1u) << run.lines.at(0);
+    }
     const Json::Value& stop = events.back();
     EXPECT_EQ(stop["event"].asString(), "stop");
     EXPECT_EQ(stop["reason"].asString(), c.signal == SIGINT   ? "SIGINT"
@@ -116,7 +139,7 @@ TEST_P(StopSignal, EndsTheRunWithItsStopEventAndAWholeCache) {
     }
     const std::string cache = ReadFileBytes(cache_);
     EXPECT_TRUE(IsWholeRecordOf17(cache));
-    if (c.moment == SignalCase::kConfigurationFifo) {
+    if (c.HeldUpByAFifo()) {
         EXPECT_EQ(cache, kept);
     }
     EXPECT_TRUE(TemporaryFiles(dir_.Path()).empty());
@@ -130,25 +153,87 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"IntDuringRounds", SIGINT, SignalCase::kDuringRounds, 1},
         SignalCase{"TermDuringRounds", SIGTERM, SignalCase::kDuringRounds, 1},
         SignalCase{"HupWhileAFifoHoldsUpTheStart", SIGHUP, SignalCase::kConfigurationFifo, 0},
+        SignalCase{"TermWhileAScenarioFifoHoldsUpTheStart", SIGTERM, SignalCase::kScenarioFifo, 0},
+        SignalCase{"IntWhileALevelFifoHoldsUpTheStart", SIGINT, SignalCase::kLevelFileFifo, 0},
         SignalCase{"HupDuringRounds", SIGHUP, SignalCase::kDuringRounds, 1}),
     [](const ::testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
 
-// A cache that this device cannot have written is not handed to it.
+// A FIFO that its writer closes without writing holds an empty file: the
+// reader that waited on it names it, as it names any empty file.
+struct FifoCase {
+    const char* name;
+    std::vector<std::string> arguments;  // "FIFO" is the FIFO's path
+    std::string error;                   // after the line that qz-host waits
+};
+
+void PrintTo(const FifoCase& c, std::ostream* out) { *out << c.name; }
+
+class UnwrittenFifo : public QzHostField, public ::testing::WithParamInterface<FifoCase> {};
+
+TEST_P(UnwrittenFifo, IsAnEmptyFileNamedByItsReader) {
+    const FifoCase& c = GetParam();
+    const std::string fifo = dir_.Path() + "/input.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    auto in_place = [&fifo](std::string text) {
+        const std::size_t at = text.find("FIFO");
+        return at == std::string::npos ? text : text.replace(at, 4, fifo);
+    };
+    std::vector<std::string> arguments = {devices_, "--rounds", "1", "--period", "0"};
+    for (const std::string& argument : c.arguments) arguments.push_back(in_place(argument));
+    qz::test::HostStart start;
+    start.errors_on_pipe = true;
+    HostProcess host(arguments, start);
+    const std::string waiting = "qz-host: waiting for " + fifo + ", a FIFO, to be written";
+    std::string line;
+    ASSERT_TRUE(host.ReadErrorLine(line));
+    ASSERT_EQ(line, waiting);
+    // qz-host has the FIFO open: a writer comes and goes.
+    const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0) << std::strerror(errno);
+    close(writer);
+    const HostRun run = host.Finish();
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.errors, waiting + "\n" + in_place(c.error) + "\n");
+    EXPECT_TRUE(run.lines.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    QzHost, UnwrittenFifo,
+    ::testing::Values(
+        FifoCase{"Scenario", {"--scenario", "FIFO"}, "qz-host: FIFO: the scenario names no round"},
+        FifoCase{
+            "LevelFile", {"--di", "1=@FIFO"}, "qz-host: --di 1=@FIFO: the file holds no level"}),
+    [](const ::testing::TestParamInfo<FifoCase>& info) { return info.param.name; });
+
+// A cache that this device cannot have written, or that qz-host may not
+// read, is not handed to it.
 struct CacheCase {
     const char* name;
     std::string contents;
     const char* status;  // of the cache event
     const char* message;
+    bool unreadable = false;  // its mode lets nobody read it
 };
+
+void PrintTo(const CacheCase& c, std::ostream* out) { *out << c.name; }
 
 class RefusedCache : public QzHostField, public ::testing::WithParamInterface<CacheCase> {};
 
 TEST_P(RefusedCache, IsNamedAndTheRunStartsWithoutIt) {
     const CacheCase& c = GetParam();
     File("record.cache", c.contents);
+    qz::test::HostStart start;
+    start.file_modes_apply = true;
+    if (c.unreadable) {
+        if (!qz::test::FileModesCanApply()) GTEST_SKIP() << "run as root, and without setpriv(1)";
+        ASSERT_EQ(chmod(cache_.c_str(), 0), 0) << std::strerror(errno);
+    }
     const HostRun run = RunHost({devices_, "--json", "--quiet-plugin", "--period", "0", "--rounds",
-                                 "1", "--cache", cache_, "--di", "1=0"});
+                                 "1", "--cache", cache_, "--di", "1=0"},
+                                start);
     ASSERT_EQ(run.exit_code, 0) << run.errors;
+    // The new file keeps the old one's mode: the test may read it again.
+    ASSERT_EQ(chmod(cache_.c_str(), 0600), 0) << std::strerror(errno);
     const std::vector<Json::Value> events = JsonEvents(run);
     const Json::Value cache = EventsOfKind(events, "cache").at(0);
     EXPECT_EQ(cache["status"].asString(), c.status);
@@ -174,8 +259,55 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string("\x9c\x03\xff\x41\xfe\x80\x02\x11\x07\x0c\x15\x0d\x1e\x2f", 14),
                   "foreign",
                   "it holds the record of data id 1107231644, not of this device; starting "
-                  "without it"}),
+                  "without it"},
+        CacheCase{"Unreadable", Record(17, 0, 1, 1, std::time(nullptr)), "unreadable",
+                  "cannot read it (Permission denied); starting without it", true}),
     [](const ::testing::TestParamInfo<CacheCase>& info) { return info.param.name; });
+
+// A device that throws what the contract does not let it throw ends the run
+// as a failed round does: status 1, one line with its data id and the call,
+// and the stop event that says so.
+struct BreachCase {
+    const char* name;
+    const char* throws;  // the device's setting: which call throws
+    bool cached;         // the run starts with a cached record
+    std::string error;
+};
+
+void PrintTo(const BreachCase& c, std::ostream* out) { *out << c.name; }
+
+class ContractBreach : public QzHostField, public ::testing::WithParamInterface<BreachCase> {};
+
+TEST_P(ContractBreach, EndsTheRunAsAFailedRound) {
+    const BreachCase& c = GetParam();
+    const std::string config =
+        File("throwing.json",
+             std::string(R"([{"dataId": 17, "settings": {"throws": ")") + c.throws + R"("}}])");
+    std::vector<std::string> arguments = {config,     "--plugin", QZ_THROWING_PLUGIN, "--json",
+                                          "--rounds", "2",        "--period",         "0"};
+    if (c.cached) {
+        File("record.cache", Record(17, 0, 1, 1, std::time(nullptr)));
+        arguments.insert(arguments.end(), {"--cache", cache_});
+    }
+    const HostRun run = RunHost(arguments);
+    EXPECT_EQ(run.exit_code, 1) << "signal " << run.signal;
+    EXPECT_EQ(run.errors, "qz-host: " + c.error + "\n");
+    const std::vector<Json::Value> events = JsonEvents(run);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back()["event"].asString(), "stop");
+    EXPECT_EQ(events.back()["reason"].asString(), "failed");
+    EXPECT_EQ(events.back()["error"].asString(), c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    QzHost, ContractBreach,
+    ::testing::Values(
+        BreachCase{"ValueQueryThrowsAnotherException", "Get_Value", false,
+                   "device 17: Get_Value(value1) after round 1 failed: no value1 today"},
+        BreachCase{"LoadFromCacheThrowsNoStdException", "LoadFromCache", true,
+                   "device 17: loading the cached record failed: an exception that is not a "
+                   "std::exception"}),
+    [](const ::testing::TestParamInfo<BreachCase>& info) { return info.param.name; });
 
 // An old record is taken, with a note of its age.
 TEST_F(QzHostField, StaleCacheIsTakenWithANote) {
@@ -201,18 +333,33 @@ TEST_F(QzHostField, StaleCacheIsTakenWithANote) {
     EXPECT_TRUE(EventsOfKind(JsonEvents(patient), "note").empty());
 }
 
-// A FIFO as the cache neither holds up the start nor is replaced.
-TEST_F(QzHostField, CacheThatIsAFifoIsNotUsed) {
-    ASSERT_EQ(mkfifo(cache_.c_str(), 0600), 0) << std::strerror(errno);
-    const HostRun run = RunHost({devices_, "--json", "--quiet-plugin", "--period", "0", "--rounds",
-                                 "2", "--cache", cache_});
-    ASSERT_EQ(run.exit_code, 0) << run.errors;
-    const Json::Value cache = EventsOfKind(JsonEvents(run), "cache").at(0);
-    EXPECT_EQ(cache["status"].asString(), "not a file");
-    EXPECT_EQ(cache["message"].asString(), "it is not a regular file; running without a cache");
-    struct stat info {};
-    ASSERT_EQ(lstat(cache_.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+// A FIFO or a folder as the cache neither holds up the start nor is
+// replaced.
+TEST_F(QzHostField, CacheThatIsAFifoOrAFolderIsNotUsed) {
+    struct Case {
+        const char* name;
+        std::string reason;
+    };
+    for (const Case& c :
+         {Case{"fifo", "it is not a regular file"}, Case{"folder", "it is a folder"}}) {
+        SCOPED_TRACE(c.name);
+        const bool fifo = c.name == std::string("fifo");
+        const std::string path = dir_.Path() + "/" + c.name + ".cache";
+        ASSERT_EQ(fifo ? mkfifo(path.c_str(), 0600) : mkdir(path.c_str(), 0700), 0)
+            << std::strerror(errno);
+        const HostRun run = RunHost({devices_, "--json", "--quiet-plugin", "--period", "0",
+                                     "--rounds", "2", "--cache", path});
+        ASSERT_EQ(run.exit_code, 0) << run.errors;
+        const Json::Value cache = EventsOfKind(JsonEvents(run), "cache").at(0);
+        EXPECT_EQ(cache["status"].asString(), "not a file");
+        EXPECT_EQ(cache["message"].asString(), c.reason + "; running without a cache");
+        struct stat info {};
+        ASSERT_EQ(lstat(path.c_str(), &info), 0);
+        EXPECT_TRUE(fifo ? S_ISFIFO(info.st_mode) : S_ISDIR(info.st_mode));
+        if (!fifo) {
+            EXPECT_TRUE(std::filesystem::is_empty(path));
+        }
+    }
 }
 
 // A cache that is a link stays a link; the record goes to its target.
@@ -348,14 +495,19 @@ TEST_F(QzHostField, PluginFoundWithoutProcOrWhatWasTriedIsNamed) {
     }
 }
 
-// Every bad argument or configuration: status 2 (a plug-in that cannot be
-// loaded: 3) and one clear line.
+// Every bad argument, configuration or input file: status 2 (a plug-in that
+// cannot be loaded: 3) and one clear line, met as any user meets it (file
+// modes hold also for a test run as root). A file that vanished is a link
+// whose target was removed.
 struct BadInput {
     const char* name;
     std::vector<std::string> arguments;  // "DIR/" is the test's directory
     std::string first_line;              // of standard error; "DIR/" as above
     int status = 2;
+    bool in_removed_folder = false;  // started in a folder that was removed before
 };
+
+void PrintTo(const BadInput& c, std::ostream* out) { *out << c.name; }
 
 class BadInputs : public QzHostField, public ::testing::WithParamInterface<BadInput> {
 protected:
@@ -372,9 +524,37 @@ TEST_P(BadInputs, EndWithTheirStatusAndOneLine) {
     File("nested.json", std::string(100000, '[') + std::string(100000, ']'));
     dir_.MakeDir("folder");
     ASSERT_EQ(mkfifo((dir_.Path() + "/plugin.fifo").c_str(), 0600), 0) << std::strerror(errno);
+    const std::string unreadable = File("unreadable.txt", "1: 1=0\n");
+    ASSERT_EQ(chmod(unreadable.c_str(), 0), 0) << std::strerror(errno);
+    File("removed.txt", "1: 1=0\n");
+    ASSERT_EQ(symlink("removed.txt", (dir_.Path() + "/vanished.txt").c_str()), 0);
+    dir_.Remove("removed.txt");
+    // The fifth line is the first that breaks the scenario.
+    File("blank_lines.txt", "2: 1=0\n\n   \n# mains returns\n1: 1=1\n");
+    const std::string cached = File("twice.cache", Record(17, 0, 1, 1, std::time(nullptr)));
+    ASSERT_EQ(link(cached.c_str(), (dir_.Path() + "/twice-also.cache").c_str()), 0);
+    // Each link relative to its own folder: links/ holds the first, hop/
+    // the second, whose target would lie in hop/gone/.
+    dir_.MakeDir("links");
+    dir_.MakeDir("hop");
+    ASSERT_EQ(symlink("links/first.cache", (dir_.Path() + "/chain.cache").c_str()), 0);
+    ASSERT_EQ(symlink("../hop/second.cache", (dir_.Path() + "/links/first.cache").c_str()), 0);
+    ASSERT_EQ(symlink("gone/17.cache", (dir_.Path() + "/hop/second.cache").c_str()), 0);
     std::vector<std::string> arguments;
     for (const std::string& argument : c.arguments) arguments.push_back(InDir(argument));
-    const HostRun run = RunHost(arguments);
+    if (c.first_line.find("Permission denied") != std::string::npos &&
+        !qz::test::FileModesCanApply()) {
+        GTEST_SKIP() << "run as root, and without setpriv(1) to meet file modes";
+    }
+    qz::test::HostStart start;
+    start.file_modes_apply = true;
+    if (c.in_removed_folder) {
+        dir_.MakeDir("removed");
+        ASSERT_EQ(chdir((dir_.Path() + "/removed").c_str()), 0) << std::strerror(errno);
+        dir_.Remove("removed");
+    }
+    const HostRun run = RunHost(arguments, start);
+    ASSERT_EQ(chdir(dir_.Path().c_str()), 0) << std::strerror(errno);
     EXPECT_EQ(run.exit_code, c.status);
     EXPECT_EQ(FirstLine(run.errors), InDir(c.first_line));
     EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
@@ -408,6 +588,47 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"ConfigurationThatIsAFolder",
                  {"DIR/folder"},
                  "qz-host: DIR/folder is a folder, not a configuration file"},
+        BadInput{"UnreadableConfiguration",
+                 {"DIR/unreadable.txt"},
+                 "qz-host: cannot read DIR/unreadable.txt: Permission denied"},
+        BadInput{"ConfigurationThatVanished",
+                 {"DIR/vanished.txt"},
+                 "qz-host: cannot read DIR/vanished.txt: No such file or directory"},
+        BadInput{"ScenarioThatIsAFolder",
+                 {"DIR/devices.json", "--scenario", "DIR/folder"},
+                 "qz-host: cannot read the scenario DIR/folder: it is a folder"},
+        BadInput{"UnreadableScenario",
+                 {"DIR/devices.json", "--scenario", "DIR/unreadable.txt"},
+                 "qz-host: cannot read the scenario DIR/unreadable.txt: Permission denied"},
+        BadInput{"ScenarioThatVanished",
+                 {"DIR/devices.json", "--scenario", "DIR/vanished.txt"},
+                 "qz-host: cannot read the scenario DIR/vanished.txt: No such file or directory"},
+        // Blank and comment lines are lines of the file too.
+        BadInput{"ScenarioErrorAfterBlankLines",
+                 {"DIR/devices.json", "--scenario", "DIR/blank_lines.txt"},
+                 "qz-host: DIR/blank_lines.txt:5:1: rounds must rise from line to line"},
+        BadInput{"UnreadableLevelFile",
+                 {"DIR/devices.json", "--di", "1=@DIR/unreadable.txt"},
+                 "qz-host: --di 1=@DIR/unreadable.txt: cannot read it: Permission denied"},
+        BadInput{"LevelFileThatVanished",
+                 {"DIR/devices.json", "--di", "1=@DIR/vanished.txt"},
+                 "qz-host: --di 1=@DIR/vanished.txt: cannot read it: No such file or directory"},
+        // The first write would part the two names: the other would keep the
+        // old record.
+        BadInput{"CacheWithTwoNames",
+                 {"DIR/devices.json", "--cache", "DIR/twice.cache"},
+                 "qz-host: cache DIR/twice.cache has 2 names; a record replaces the file under "
+                 "this name only, and the other hard links would keep the old record: remove "
+                 "them, or make them symbolic links"},
+        BadInput{"CacheThroughTwoRelativeLinksInTwoFolders",
+                 {"DIR/devices.json", "--cache", "DIR/chain.cache"},
+                 "qz-host: cache DIR/chain.cache (a link to DIR/hop/gone/17.cache): the folder "
+                 "DIR/hop/gone does not exist"},
+        BadInput{"StartedInARemovedFolder",
+                 {"DIR/devices.json", "--rounds", "1", "--period", "0"},
+                 "qz-host: cannot get the working directory: No such file or directory",
+                 2,
+                 true},
         BadInput{"CheckOfAFolder",
                  {"check", "DIR/folder"},
                  "qz-host: DIR/folder is a folder, not a configuration file"},

@@ -183,6 +183,32 @@ TEST_F(StopsAndCaches, SecondRunOnACacheIsRefusedAndTheFirstGoesOn) {
     EXPECT_EQ(RunHost(Run({"--period", "0", "--rounds", "1", "--cache", cache_})).exit_code, 0);
 }
 
+// A cache whose folder vanishes while the run goes on cannot be written:
+// the round that would write it ends the run with status 1, the cache's
+// name and the system's reason, and the stop event tells why.
+TEST_F(StopsAndCaches, CacheWhoseFolderVanishesEndsTheRun) {
+    dir_.MakeDir("store");
+    const std::string cache = dir_.Path() + "/store/17.cache";
+    HostStart start;
+    start.feed_input = true;
+    HostProcess host(Run({"--step", "--cache", cache}), start);
+    host.WriteInput("\n");
+    ASSERT_TRUE(host.ReadUntilEvent("values"));
+    EXPECT_TRUE(IsWholeRecordOf17(ReadFileBytes(cache)));
+    dir_.Remove("store");
+    host.WriteInput("\n");
+    const HostRun run = host.Finish();
+    EXPECT_EQ(run.exit_code, 1);
+    const std::string error = "cannot write the cache " + cache +
+                              ": creating its temporary file: No such file or directory";
+    EXPECT_EQ(run.errors, "qz-host: " + error + "\n");
+    const std::vector<Json::Value> events = JsonEvents(run);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back()["reason"].asString(), "failed");
+    EXPECT_EQ(events.back()["error"].asString(), error);
+    EXPECT_EQ(events.back()["rounds"].asUInt(), 1u);
+}
+
 // The record replaces the file, but the file keeps its mode and, where
 // qz-host may set it, its owner; a first one is made with the umask.
 TEST_F(StopsAndCaches, CacheKeepsItsModeAndOwnerAndANewOneFollowsTheUmask) {
