@@ -17,8 +17,18 @@ namespace {
     throw HostError(kExitUsage, message + " (qz-host --help shows the usage)");
 }
 
+// Relative names are taken from the directory qz-host is started in; one
+// that was removed cannot be named, and no relative name can be made whole.
 std::string Absolute(const std::string& path) {
-    return std::filesystem::absolute(path).lexically_normal().string();
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(path, error);
+    if (error) {
+        throw HostError(kExitUsage,
+                        path +
+                            ": cannot make it absolute: the working directory cannot be named (" +
+                            error.message() + ")");
+    }
+    return whole.lexically_normal().string();
 }
 
 // A file name given to an option; an empty one would name the directory

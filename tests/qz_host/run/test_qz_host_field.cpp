@@ -629,6 +629,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "qz-host: cannot get the working directory: No such file or directory",
                  2,
                  true},
+        BadInput{"RelativeNameInARemovedFolder",
+                 {"devices.json", "--rounds", "1"},
+                 "qz-host: devices.json: cannot make it absolute: the working directory cannot "
+                 "be named (No such file or directory)",
+                 2,
+                 true},
         BadInput{"CheckOfAFolder",
                  {"check", "DIR/folder"},
                  "qz-host: DIR/folder is a folder, not a configuration file"},
