@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
 // reader that waited on it names it, as it names any empty file.
 struct FifoCase {
     const char* name;
-    std::vector<std::string> arguments;  // "FIFO" is the FIFO's path
+    std::vector<std::string> arguments;  // "FIFO": the FIFO's path; "DEVICES": the configuration
     std::string error;                   // after the line that qz-host waits
 };
 
@@ -178,8 +178,11 @@ TEST_P(UnwrittenFifo, IsAnEmptyFileNamedByItsReader) {
         const std::size_t at = text.find("FIFO");
         return at == std::string::npos ? text : text.replace(at, 4, fifo);
     };
-    std::vector<std::string> arguments = {devices_, "--rounds", "1", "--period", "0"};
-    for (const std::string& argument : c.arguments) arguments.push_back(in_place(argument));
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.arguments) {
+        arguments.push_back(argument == "DEVICES" ? devices_ : in_place(argument));
+    }
+    arguments.insert(arguments.end(), {"--rounds", "1", "--period", "0"});
     qz::test::HostStart start;
     start.errors_on_pipe = true;
     HostProcess host(arguments, start);
@@ -200,9 +203,15 @@ TEST_P(UnwrittenFifo, IsAnEmptyFileNamedByItsReader) {
 INSTANTIATE_TEST_SUITE_P(
     QzHost, UnwrittenFifo,
     ::testing::Values(
-        FifoCase{"Scenario", {"--scenario", "FIFO"}, "qz-host: FIFO: the scenario names no round"},
-        FifoCase{
-            "LevelFile", {"--di", "1=@FIFO"}, "qz-host: --di 1=@FIFO: the file holds no level"}),
+        FifoCase{"Configuration",
+                 {"FIFO"},
+                 "qz-host: FIFO: the file is empty; a configuration is a JSON list of devices"},
+        FifoCase{"Scenario",
+                 {"DEVICES", "--scenario", "FIFO"},
+                 "qz-host: FIFO: the scenario names no round"},
+        FifoCase{"LevelFile",
+                 {"DEVICES", "--di", "1=@FIFO"},
+                 "qz-host: --di 1=@FIFO: the file holds no level"}),
     [](const ::testing::TestParamInfo<FifoCase>& info) { return info.param.name; });
 
 // A cache that this device cannot have written, or that qz-host may not
