@@ -5,7 +5,9 @@
 # --host, which binds every symbol as dlopen(RTLD_NOW) in that host would):
 #   - the plug-in built with the same SDK loads;
 #   - a plug-in of the new string ABI is refused, for symbols the host defines
-#     with the other std::string, and the check says so.
+#     with the other std::string, and the check says so;
+#   - the command of docs/porting.md that tells a host's string ABI, run as
+#     written on the build's qz-host, counts its symbols of the old one only.
 # Each verdict is printed; the script exits 1 when one is not as expected.
 #
 # Usage: scripts/check-oldabi-fit.sh OLDABI-SDK OLDABI-BUILD NEWABI-PLUGIN
@@ -45,6 +47,27 @@ expect() {
         failed=1
     fi
 }
+
+# The porting guide's count, from its block after "To tell a controller's
+# string ABI": the command (its "$ " line and those that continue it), with
+# rootfs/PATH/TO/HOST standing for the host program.
+command=$(awk '
+    /^To tell a controller.s string ABI/ { section = 1 }
+    section && /^```$/ { if (block) exit; block = 1; next }
+    block && /^\$ / { sub(/^\$ /, ""); taking = 1 }
+    block && taking && /^[0-9]/ { exit }
+    block && taking { print }' docs/porting.md)
+if [ -z "$command" ]; then
+    echo "check-oldabi-fit: docs/porting.md has no command to tell a host's string ABI" >&2
+    failed=1
+else
+    counted=$(bash -o pipefail -c "${command//rootfs\/PATH\/TO\/HOST/$2/host/qz-host}" 2>&1)
+    echo "porting.md's count on $2/host/qz-host: $counted"
+    if ! grep -qxE '0 symbols with the new std::string, [1-9][0-9]* with the old' <<<"$counted"; then
+        echo "check-oldabi-fit: expected only symbols with the old std::string" >&2
+        failed=1
+    fi
+fi
 
 expect 0 scripts/check-target-root "$root" "$old" --host "$host"
 expect 1 scripts/check-target-root "$root" "$new" --host "$host"
