@@ -1,6 +1,5 @@
 #include "host/qz_host/check/check_warnings.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,8 +7,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 #include "host/qz_host/check/threshold_file_text.h"
 #include "host/qz_host/run/threshold_file_error.h"
@@ -30,26 +31,23 @@ std::string Lower(std::string text) {
 }
 
 // The files in ./ini/ and in its folders, as "./ini/NAME" and
-// "./ini/FOLDER/NAME", sorted.
+// "./ini/FOLDER/NAME", sorted. (std::filesystem reads a folder with 64-bit
+// offsets on every target, where readdir of a 32-bit build may stop short.)
 std::vector<std::string> FilesUnderIni() {
     std::vector<std::string> files;
     const auto list = [&files](const std::string& folder, bool descend) {
-        DIR* dir = ::opendir(folder.c_str());
-        if (dir == nullptr) return std::vector<std::string>();
         std::vector<std::string> folders;
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name == "." || name == "..") continue;
-            struct stat info {};
-            const std::string path = folder + name;
-            if (::stat(path.c_str(), &info) != 0) continue;
-            if (S_ISDIR(info.st_mode)) {
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            const std::string path = folder + entry->path().filename().string();
+            std::error_code kind_error;
+            if (entry->is_directory(kind_error)) {
                 if (descend) folders.push_back(path + "/");
-            } else {
+            } else if (!kind_error && entry->exists(kind_error)) {
                 files.push_back(path);
             }
         }
-        ::closedir(dir);
         return folders;
     };
     for (const std::string& folder : list("./ini/", true)) list(folder, false);
