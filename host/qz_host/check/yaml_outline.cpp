@@ -22,14 +22,14 @@ public:
     void OnDocumentStart(const YAML::Mark&) override {}
     void OnDocumentEnd() override {}
     void OnNull(const YAML::Mark& mark, YAML::anchor_t) override {
-        Node(std::nullopt, mark, YamlSection::kNull);
+        Node(nullptr, mark, YamlSection::kNull);
     }
     void OnAlias(const YAML::Mark& mark, YAML::anchor_t) override {
-        Node(std::nullopt, mark, YamlSection::kAlias);
+        Node(nullptr, mark, YamlSection::kAlias);
     }
     void OnScalar(const YAML::Mark& mark, const std::string&, YAML::anchor_t,
                   const std::string& value) override {
-        Node(value, mark, YamlSection::kText);
+        Node(&value, mark, YamlSection::kText);
     }
     void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t,
                          YAML::EmitterStyle::value) override {
@@ -61,15 +61,14 @@ private:
         if (levels_.size() == 2 && !found_.sections.empty()) found_.sections.back().empty = false;
     }
 
-    // A scalar, null or alias; only a scalar key is compared.
-    void Node(const std::optional<std::string>& scalar, const YAML::Mark& mark,
-              YamlSection::Kind kind) {
+    // A scalar (its text), null or alias (none); only a scalar key is compared.
+    void Node(const std::string* scalar, const YAML::Mark& mark, YamlSection::Kind kind) {
         if (AtSectionValue()) found_.sections.back().kind = kind;
         Entry();
         if (levels_.empty() || !levels_.back().mapping) return;
         Level& level = levels_.back();
         if (level.expects_key) {
-            level.key = scalar.value_or(std::string());
+            level.key = scalar != nullptr ? *scalar : std::string();
             if (scalar && levels_.size() == 1) {
                 YamlSection section;
                 section.name = *scalar;
