@@ -262,10 +262,15 @@ HostProcess::HostProcess(const std::vector<std::string>& arguments, const HostSt
               std::vector<std::string> command = HostCommand();
               if (start.file_modes_apply && geteuid() == 0) {
                   // Without the two capabilities by which root reads and
-                  // searches any file, whatever its mode.
-                  command.insert(
-                      command.begin(),
-                      {"setpriv", "--bounding-set=-dac_override,-dac_read_search", "--"});
+                  // searches any file, whatever its mode. Where there is no
+                  // setpriv (a test run inside a target's sysroot), a test
+                  // that needs the modes skips (FileModesCanApply).
+                  const std::string setpriv = FindProgram("setpriv");
+                  if (!setpriv.empty()) {
+                      command.insert(
+                          command.begin(),
+                          {setpriv, "--bounding-set=-dac_override,-dac_read_search", "--"});
+                  }
               }
               command.insert(command.end(), arguments.begin(), arguments.end());
               return command;
