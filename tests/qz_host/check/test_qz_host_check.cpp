@@ -239,9 +239,12 @@ struct MistakeCase {
     std::string last_line = std::string();
 };
 
+// Whether a row's preparation forbade reading a file (ForbidReading).
+bool reading_forbidden = false;
+
 // Whether qz-host must give up privilege to be refused a file whose mode
 // forbids reading it: a root user gives up its capabilities with setpriv.
-bool DropsPrivilege() { return geteuid() == 0; }
+bool DropsPrivilege() { return reading_forbidden && geteuid() == 0; }
 
 // The command of a check, without privilege when DropsPrivilege.
 std::vector<std::string> WithoutPrivilege(const std::vector<std::string>& arguments) {
@@ -275,13 +278,14 @@ TEST_P(QzHostCheckMistake, GivesItsStatusAndFirstLines) {
     const MistakeCase& c = GetParam();
     if (c.file_name != nullptr) dir_.Write(c.file_name, c.file);
     dir_.Write("devices.json", c.devices);
+    reading_forbidden = false;
     if (c.prepare != nullptr) c.prepare();
     const std::vector<std::string> arguments = {"check", dir_.Path() + "/devices.json",
                                                 "--quiet-plugin"};
     HostRun run;
-    if (c.prepare == nullptr) {
+    if (!DropsPrivilege()) {
         run = RunHost(arguments);
-    } else if (DropsPrivilege() && !qz::test::MissingProgram({"setpriv"}).empty()) {
+    } else if (!qz::test::MissingProgram({"setpriv"}).empty()) {
         GTEST_SKIP() << "setpriv is needed to check as a user without privilege";
     } else {
         run = qz::test::ChildProcess(WithoutPrivilege(arguments), qz::test::HostStart()).Finish();
@@ -329,7 +333,10 @@ void MakeFolder(const char* path) {
     ::mkdir("ini", 0755);
     ASSERT_EQ(::mkdir(path, 0755), 0) << path;
 }
-void ForbidReading(const char* path) { ASSERT_EQ(::chmod(path, 0), 0) << path; }
+void ForbidReading(const char* path) {
+    reading_forbidden = true;
+    ASSERT_EQ(::chmod(path, 0), 0) << path;
+}
 void ReplaceByFolder(const char* path) {
     ASSERT_EQ(::unlink(path), 0) << path;
     MakeFolder(path);
