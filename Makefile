@@ -2,7 +2,7 @@
 # missing first (as root, from Debian's archive).
 PACKAGES ?= build/packages
 
-.PHONY: docs/images/transfer_switch.svg package dist demo test test-under-load test-target-system deps-target test-release test-mipsel test-asan test-tsan test-clang test-oldsdk test-nextsdk test-oldsdk-mipsel test-oldsdk-mipsel-oldabi test-sdk mipsel-sysroot oldsdk-root nextsdk-root oldsdk-mipsel-sdk oldsdk-mipsel-oldabi-sdk fuzz-ci bench deps deps-mipsel clean
+.PHONY: docs/images/transfer_switch.svg package dist demo test test-under-load test-target-system count-target-system deps-target test-release test-mipsel test-asan test-tsan test-clang test-oldsdk test-nextsdk test-oldsdk-mipsel test-oldsdk-mipsel-oldabi test-sdk mipsel-sysroot oldsdk-root nextsdk-root oldsdk-mipsel-sdk oldsdk-mipsel-oldabi-sdk fuzz-ci bench deps deps-mipsel clean
 
 JOBS ?= $(shell nproc)
 
@@ -181,6 +181,14 @@ test-target-system: deps-target oldsdk-mipsel-sdk mipsel-sysroot
 		build/mipsel/plugin/qz_ac_pdu.so
 	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) bash tests/target/run_controller_procedure.sh \
 		$(MIPSEL_SYSROOT) build/controller-procedure
+
+# The target's rounds counted exactly by part (user space, system calls,
+# other traps, interrupts, TLB work) on the system test-target-system made,
+# ten processes in two guests side by side; the figures in
+# build/target-system/count-system.json for bench/report.
+count-target-system:
+	QZ_COUNT_GUESTS=2 scripts/count-target-system build/target-system 10 50 \
+		build/target-system/count-system.json
 
 # The .deb and .tar.gz of the optimised native and mipsel builds, gathered
 # in $(PACKAGES), each .deb judged by lintian (no error).

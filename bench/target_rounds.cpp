@@ -13,9 +13,16 @@
 // of qz_target_rounds_end, which do nothing: an emulator that logs the code
 // it executes (scripts/count-target-instructions) counts the instructions
 // between them exactly. --markers runs the rounds alone, without the timed
-// loop of known instructions, for that count.
+// loop of known instructions, for that count. --markers-wait does the same
+// for a booted system whose emulator is told, from outside, when to log
+// (scripts/count-target-system): with the plug-in loaded, it prints the
+// process's mappings and the two markers' addresses and waits for a line on
+// standard input, then runs the loops, prints that they are done and waits
+// for a line again before it ends, so that the log holds this process's
+// rounds and little else.
 //
-//   target_rounds [--icount|--markers] [ROUNDS]   (default 1000; QZ_PLUGIN names the plug-in)
+//   target_rounds [--icount|--markers|--markers-wait] [ROUNDS]
+//   (default 1000 rounds; QZ_PLUGIN names the plug-in)
 
 #include <time.h>
 
@@ -24,7 +31,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <memory>
+#include <string>
 
 #include "bench/bench_host.h"
 #include "bench/bench_support.h"
@@ -92,15 +101,31 @@ double MeasureRequired(int mode, int rounds) {
     return NsPerRound(device, rounds);
 }
 
+void RunMarkedLoops(int rounds) {
+    for (const int mode : {1, 2}) {
+        MeasureOurs(mode, rounds);
+        MeasureRequired(mode, rounds);
+    }
+}
+
+// Prints `line` on `out` and waits for a line on standard input (or its end).
+void SayAndWait(std::FILE* out, const std::string& line) {
+    std::fprintf(out, "%s\n", line.c_str());
+    std::fflush(out);
+    std::string answer;
+    std::getline(std::cin, answer);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool icount = argc > 1 && std::strcmp(argv[1], "--icount") == 0;
-    const bool markers = argc > 1 && std::strcmp(argv[1], "--markers") == 0;
+    const bool wait = argc > 1 && std::strcmp(argv[1], "--markers-wait") == 0;
+    const bool markers = wait || (argc > 1 && std::strcmp(argv[1], "--markers") == 0);
     const int first = icount || markers ? 2 : 1;
     const int rounds = argc > first ? std::atoi(argv[first]) : 1000;
     if (argc > first + 1 || rounds <= 0) {
-        std::fprintf(stderr, "usage: %s [--icount|--markers] [ROUNDS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--icount|--markers|--markers-wait] [ROUNDS]\n", argv[0]);
         return 2;
     }
     std::FILE* out = qz::bench::RedirectStdoutToNull();
@@ -109,11 +134,27 @@ int main(int argc, char** argv) {
     qz::bench::SetDiLevel(3, 1);
     qz::test::TempWorkDir dir;
 
-    if (markers) {
-        for (const int mode : {1, 2}) {
-            MeasureOurs(mode, rounds);
-            MeasureRequired(mode, rounds);
+    if (wait) {
+        qz::test::PluginLibrary::Get();
+        // Where the libraries lie, to tell the counted addresses apart.
+        if (std::FILE* maps = std::fopen("/proc/self/maps", "r")) {
+            char map[256];
+            while (std::fgets(map, sizeof map, maps) != nullptr) {
+                std::fprintf(out, "target rounds: map %s", map);
+            }
+            std::fclose(maps);
         }
+        char line[96];
+        std::snprintf(line, sizeof line, "target rounds: markers %p %p, %d rounds each, waiting",
+                      reinterpret_cast<void*>(&qz_target_rounds_begin),
+                      reinterpret_cast<void*>(&qz_target_rounds_end), rounds);
+        SayAndWait(out, line);
+        RunMarkedLoops(rounds);
+        SayAndWait(out, "target rounds: loops done, waiting");
+        return 0;
+    }
+    if (markers) {
+        RunMarkedLoops(rounds);
         std::fprintf(out, "target rounds: modes 1 and 2, %d rounds each\n", rounds);
         return 0;
     }

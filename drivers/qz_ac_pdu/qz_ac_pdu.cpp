@@ -90,6 +90,21 @@ const SupplyAlarmTexts& SupplyAlarms() {
 // One place that builds and throws a value query's refusal.
 [[noreturn]] void Refuse(const char* reason) { throw std::out_of_range(reason); }
 
+// The held state of input `input`, which has a delay or a change pending:
+// the clock is read at most once a round (`now` is -1 until then), and the
+// delay's event is logged. Out of line, so that the round of inputs with
+// neither keeps a small frame: under -Os the delay line's buffer and the
+// registers it needs would otherwise be set up in every round.
+[[gnu::noinline]] bool HeldThroughDelay(AlarmDelay& delay, std::size_t input, bool condition,
+                                        std::int64_t& now) {
+    if (now < 0) now = MonotonicMilliseconds();
+    const AlarmDelay::Step held = delay.Update(condition, now);
+    if (held.event != AlarmDelay::Event::kNone) {
+        LogAlarmDelay(InputSetting(input, SettingKind::kChannel).key, held);
+    }
+    return held.active;
+}
+
 }  // namespace
 
 // The mode bytes start at 0: the host reports levels 0 and 1, so a contact
@@ -199,17 +214,8 @@ void QZ_AC_PDU::RunCheckThreshold() {
     for (std::size_t i = 0; i < std::size(kInputs); ++i) {
         AlarmDelay& delay = alarm_delays_[i];
         const bool condition = this->*kInputs[i].status == 0;
-        bool active;
-        if (delay.Timed()) {
-            if (now < 0) now = MonotonicMilliseconds();
-            const AlarmDelay::Step held = delay.Update(condition, now);
-            if (held.event != AlarmDelay::Event::kNone) {
-                LogAlarmDelay(InputSetting(i, SettingKind::kChannel).key, held);
-            }
-            active = held.active;
-        } else {
-            active = delay.Follow(condition);
-        }
+        const bool active =
+            delay.Timed() ? HeldThroughDelay(delay, i, condition, now) : delay.Follow(condition);
         const auto seq = static_cast<unsigned short>(check_seq_++);
         const SupplyAlarmTexts::Alarm& alarm = texts.alarms[i];
         CheckThresholdBool(1, alarm.id, alarm.id, texts.check_text, alarm.text, active, seq);
