@@ -14,6 +14,7 @@
 # Usage: scripts/install-deps.sh [PACKAGE...]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/package-lock.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/download-retries.sh"
 
 packages=(
     cmake ninja-build g++ make pkg-config file
@@ -53,8 +54,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     fi
     echo "install-deps: installing ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    in_turn apt-get update -qq
-    in_turn apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    in_turn apt-get update -qq "${apt_retries[@]}"
+    in_turn apt-get install -y -qq "${apt_retries[@]}" --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 if [ ${#wanted[@]} -gt 0 ]; then
@@ -63,8 +64,8 @@ if [ ${#wanted[@]} -gt 0 ]; then
     else
         echo "install-deps: installing ${wanted[*]}"
         export DEBIAN_FRONTEND=noninteractive
-        [ ${#missing[@]} -gt 0 ] || in_turn apt-get update -qq
-        if ! in_turn apt-get install -y -qq --no-install-recommends "${wanted[@]}" >/dev/null; then
+        [ ${#missing[@]} -gt 0 ] || in_turn apt-get update -qq "${apt_retries[@]}"
+        if ! in_turn apt-get install -y -qq "${apt_retries[@]}" --no-install-recommends "${wanted[@]}" >/dev/null; then
             echo "install-deps: ${wanted[*]} could not be installed; the timeline's browser test will be skipped" >&2
         fi
     fi

@@ -14,10 +14,11 @@
 # Usage: scripts/install-mipsel-deps.sh
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/package-lock.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/download-retries.sh"
 
 ARCH=mipsel
 export DEBIAN_FRONTEND=noninteractive
-APT_OPTS=(-y -q -o Dpkg::Use-Pty=0 --no-install-recommends)
+APT_OPTS=(-y -q -o Dpkg::Use-Pty=0 --no-install-recommends "${apt_retries[@]}")
 
 log() { printf 'install-mipsel-deps: %s\n' "$*"; }
 die() { printf 'install-mipsel-deps: error: %s\n' "$*" >&2; exit 1; }
@@ -79,7 +80,7 @@ if ! grep -qx "$ARCH" <<<"$foreign"; then
 fi
 if [[ -z $(archive_versions "libc6:$ARCH") ]]; then
     log "apt-get update (package lists for $ARCH)"
-    in_turn apt-get update -qq
+    in_turn apt-get update -qq "${apt_retries[@]}"
 fi
 [[ -n $(archive_versions "libc6:$ARCH") ]] || die "no $ARCH packages in the archive"
 

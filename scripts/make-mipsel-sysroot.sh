@@ -16,6 +16,7 @@
 # Then:  QZ_SDK_SYSROOT=$PWD/build/mipsel-sysroot cmake --preset sdk
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/download-retries.sh
 
 ARCH=mipsel
 ROOT=${1:-build/mipsel-sysroot}
@@ -40,7 +41,7 @@ rm -rf "$ROOT"
 mkdir -p "$ROOT/.debs"
 debs=$(cd "$ROOT/.debs" && pwd)
 # As root, apt fetches as its own user unless told that the folder is root's.
-apt_opts=(-q)
+apt_opts=(-q "${apt_retries[@]}")
 [[ $(id -u) -eq 0 ]] && apt_opts+=(-o APT::Sandbox::User=root)
 log "downloading ${specs[*]}"
 (cd "$debs" && apt-get download "${apt_opts[@]}" "${specs[@]}" >/dev/null)

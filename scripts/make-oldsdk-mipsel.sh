@@ -45,6 +45,7 @@
 # QZ_OLDSDK_CXX11_ABI (1, the default, or 0: the string ABI of the libraries).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/download-retries.sh
 source_dir=$PWD
 
 sdk=$(realpath -m "${1:-build/oldsdk-mipsel-sdk}")
@@ -99,7 +100,7 @@ mirror=$(sed -n 's/^mirror=//p' "$root/.qz-ready")
 in_root() { QZ_OLDSDK_ROOT=$root bash scripts/oldsdk-run.sh "$@"; }
 
 log "installing g++-$triple in $root"
-in_root sh -c "DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+in_root sh -c "DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends ${apt_retries[*]} \
     g++-$triple >/dev/null"
 
 work="$sdk.work"
@@ -189,7 +190,7 @@ cp -a "$root/usr/include/boost" "$sysroot/usr/include/"
 for entry in "${sources[@]}"; do
     read -r path sum <<<"$entry"
     log "fetching $mirror/pool/$path"
-    /usr/lib/apt/apt-helper -o APT::Sandbox::User=root download-file \
+    /usr/lib/apt/apt-helper -o APT::Sandbox::User=root "${apt_retries[@]}" download-file \
         "$mirror/pool/$path" "$work/src/${path##*/}" "SHA256:$sum" >/dev/null
     tar xzf "$work/src/${path##*/}" -C "$work/src"
 done

@@ -13,9 +13,11 @@
 #
 # Usage: scripts/make-root.sh GENERATION [ROOT]   (e.g. oldsdk, nextsdk)
 # Environment: QZ_<GENERATION>_MIRROR (e.g. QZ_OLDSDK_MIRROR) overrides the
-# archive.
+# archive; QZ_DOWNLOAD_TRIES and QZ_DOWNLOAD_WAIT (scripts/download-retries.sh)
+# how often and after how long debootstrap runs again when downloads fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/download-retries.sh
 
 generation=${1:?usage: scripts/make-root.sh GENERATION [ROOT]}
 me="make-root $generation"
@@ -52,19 +54,27 @@ if [ -z "$mirror" ]; then
 fi
 
 # Made beside the final place and moved there when complete, so that a root
-# that exists is a whole one.
+# that exists is a whole one. The packages are kept in a folder of their own
+# until then, so that a run again after failed downloads fetches only the
+# rest.
 partial="$root.partial"
-rm -rf "$partial"
-mkdir -p "$(dirname "$root")"
-echo "$me: debootstrap $suite from $mirror"
+debs="$root.debs"
+mkdir -p "$(dirname "$root")" "$debs"
+debs=$(cd "$debs" && pwd)
 include=$(IFS=,; echo "${packages[*]}")
-debootstrap --variant=minbase --arch=amd64 --include="$include" \
-    "$suite" "$partial" "$mirror" >"$partial.log" 2>&1 || {
+debootstrap_root() {
+    rm -rf "$partial"
+    debootstrap --variant=minbase --arch=amd64 --include="$include" --cache-dir="$debs" \
+        "$suite" "$partial" "$mirror"
+}
+echo "$me: debootstrap $suite from $mirror"
+: >"$partial.log"
+until_downloaded "$partial.log" debootstrap_root || {
     tail -20 "$partial.log" >&2
     echo "$me: debootstrap failed; log in $partial.log" >&2
     exit 1
 }
-rm -rf "$partial/var/cache/apt/archives"/*.deb
+rm -rf "$partial/var/cache/apt/archives"/*.deb "$debs"
 
 if [ "$copy_cmake" = yes ]; then
     # The build machine's CMake, with its libraries and loader.

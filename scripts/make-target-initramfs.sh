@@ -25,6 +25,7 @@
 # Writes OUT/vmlinuz and OUT/initramfs.cpio.gz.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/download-retries.sh
 source_dir=$(pwd)
 
 log() { printf 'make-target-initramfs: %s\n' "$*"; }
@@ -66,7 +67,7 @@ if [ ! -f "$inputs/.key" ] || [ "$(cat "$inputs/.key")" != "$key" ]; then
         cp -a "$cache/." "$inputs/"
     else
         log "downloading $versions"
-        apt_opts=(-q)
+        apt_opts=(-q "${apt_retries[@]}")
         [ "$(id -u)" -eq 0 ] && apt_opts+=(-o APT::Sandbox::User=root)
         (cd "$inputs" && apt-get download "${apt_opts[@]}" "${packages[@]}" >/dev/null)
         mkdir -p "$inputs/unpacked"

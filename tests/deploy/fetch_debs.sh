@@ -15,6 +15,7 @@
 # Usage: fetch_debs.sh CACHE
 set -uo pipefail
 export LC_ALL=C
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/download-retries.sh"
 
 cache=$1
 [ -e "$cache/.ready" ] && exit 0
@@ -40,13 +41,13 @@ fi
 partial=$cache.partial
 rm -rf "$partial"
 mkdir -p "$partial/debs" "$partial/bullseye-debs"
-if ! (cd "$partial/debs" && apt-get download -q "${debian12[@]}" >../apt.log 2>&1); then
+if ! (cd "$partial/debs" && apt-get download -q "${apt_retries[@]}" "${debian12[@]}" >../apt.log 2>&1); then
     say "apt-get download ${debian12[*]} failed (see $partial/apt.log): the table's roots are not fetched"
     exit 0
 fi
 for entry in "${debian11[@]}"; do
     read -r path sum <<<"$entry"
-    if ! /usr/lib/apt/apt-helper -o APT::Sandbox::User=root download-file \
+    if ! /usr/lib/apt/apt-helper -o APT::Sandbox::User=root "${apt_retries[@]}" download-file \
         "${mirror%/}/pool/$path" "$partial/bullseye-debs/${path##*/}" "SHA256:$sum" >>"$partial/apt.log" 2>&1; then
         say "cannot fetch ${mirror%/}/pool/$path (see $partial/apt.log): the table's roots are not fetched"
         exit 0
