@@ -40,7 +40,6 @@ root=$out/root
 plugin=$root/usr/local/lib/qz/qz_ac_pdu.so
 
 # --- what check-target-root says beforehand -------------------------------
-export READELF=${READELF:-$triple-readelf}
 if scripts/check-target-root "$root" "$plugin" >"$out/check-root.plugin.txt" 2>&1; then
     say "check-target-root, the plug-in: $(cat "$out/check-root.plugin.txt")"
 else
