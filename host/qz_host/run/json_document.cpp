@@ -188,16 +188,26 @@ std::optional<std::pair<std::size_t, std::string>> Unreadable(const std::string&
     return std::nullopt;
 }
 
-// What a text that is not UTF-8 JSON is, from its first bytes: UTF-16,
-// with or without its byte order mark. Nothing for any other text.
+// What a text that is not UTF-8 JSON is, from its first bytes: UTF-32 or
+// UTF-16, with or without its byte order mark (JSON begins with an ASCII
+// character, so the zero bytes around it tell the width and the order).
+// Nothing for any other text.
 std::optional<std::string> OtherEncoding(const std::string& text) {
     if (text.size() < 2) return std::nullopt;
-    const auto first = static_cast<unsigned char>(text[0]);
-    const auto second = static_cast<unsigned char>(text[1]);
-    if ((first == 0xFF && second == 0xFE) || (first != 0 && second == 0)) {
+    unsigned char b[4] = {1, 1, 1, 1};  // bytes past the end count as not zero
+    for (std::size_t i = 0; i < 4 && i < text.size(); ++i) {
+        b[i] = static_cast<unsigned char>(text[i]);
+    }
+    if (b[2] == 0 && b[3] == 0 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] != 0 && b[1] == 0))) {
+        return std::string("UTF-32 (little-endian)");
+    }
+    if (b[0] == 0 && b[1] == 0 && ((b[2] == 0xFE && b[3] == 0xFF) || (b[2] == 0 && b[3] != 0))) {
+        return std::string("UTF-32 (big-endian)");
+    }
+    if ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] != 0 && b[1] == 0)) {
         return std::string("UTF-16 (little-endian)");
     }
-    if ((first == 0xFE && second == 0xFF) || (first == 0 && second != 0)) {
+    if ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0 && b[1] != 0)) {
         return std::string("UTF-16 (big-endian)");
     }
     return std::nullopt;

@@ -329,6 +329,16 @@ std::string Utf16LittleEndian(const std::string& text) {
     return encoded;
 }
 
+// `text`, ASCII, as UTF-32 in big-endian order without a byte order mark.
+std::string Utf32BigEndian(const std::string& text) {
+    std::string encoded;
+    for (const char c : text) {
+        encoded += std::string(3, '\0');
+        encoded += c;
+    }
+    return encoded;
+}
+
 void MakeFolder(const char* path) {
     ::mkdir("ini", 0755);
     ASSERT_EQ(::mkdir(path, 0755), 0) << path;
@@ -411,6 +421,10 @@ const MistakeCase kMistakeCases[] = {
     // Messages in the system's words, each at its place.
     {"configuration_in_utf16", nullptr, nullptr, Utf16LittleEndian(kTwoDevices), 2,
      "qz-host: CONFIG: the text is UTF-16 (little-endian), and a configuration is read as "
+     "UTF-8: save it as UTF-8",
+     ""},
+    {"configuration_in_utf32", nullptr, nullptr, Utf32BigEndian(kTwoDevices), 2,
+     "qz-host: CONFIG: the text is UTF-32 (big-endian), and a configuration is read as "
      "UTF-8: save it as UTF-8",
      ""},
     {"configuration_with_a_nul", nullptr, nullptr,
