@@ -72,6 +72,11 @@ echo "$me: debootstrap $suite from $mirror"
 until_downloaded "$partial.log" debootstrap_root || {
     tail -20 "$partial.log" >&2
     echo "$me: debootstrap failed; log in $partial.log" >&2
+    # A full disk makes downloads fail too, which the log alone does not tell.
+    free=$(df -Pk "$(dirname "$root")" | awk 'NR == 2 { print int($4 / 1024) }')
+    if ((free < 2048)); then
+        echo "$me: only $free MB free in $(dirname "$root"); a root needs about 1.5 GB" >&2
+    fi
     exit 1
 }
 rm -rf "$partial/var/cache/apt/archives"/*.deb "$debs"
