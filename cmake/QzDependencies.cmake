@@ -6,6 +6,8 @@ if(POLICY CMP0167)
 endif()
 find_package(Boost 1.74 REQUIRED)
 find_package(jsoncpp CONFIG REQUIRED)
+# The C library's threads (a library of their own before glibc 2.34).
+find_package(Threads REQUIRED)
 find_package(yaml-cpp CONFIG QUIET)
 if(NOT TARGET yaml-cpp)
   include(MipselYamlCpp OPTIONAL)
