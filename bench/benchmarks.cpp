@@ -30,6 +30,7 @@
 #include "bench/bench_support.h"
 #include "bench/paired.h"
 #include "bench/required_round.h"
+#include "drivers/qz_ac_pdu/qz_ac_pdu_data.h"
 #include "host/streams/cout_redirect.h"
 #include "tests/support/plugin_library.h"
 #include "tests/support/work_dir.h"
@@ -155,8 +156,9 @@ void RegisterRounds() {
         RegisterFigure("round/warm_vs_write" + suffix, [mode] {
             RoundDevices devices(mode);
             const std::vector<std::string>& lines = devices.lines;
-            unsigned char source[14] = {17, 0, 0, 0, 1, 0, 1, 0xea, 7, 12, 21, 9, 30, 0};
-            unsigned char record[14];
+            unsigned char source[sizeof(QZ_AC_PDU_Data_t)] = {17,   0, 0,  0,  1, 0,  1,
+                                                              0xea, 7, 12, 21, 9, 30, 0};
+            unsigned char record[sizeof source];
             const Side floor = Timed([&] {
                 for (const std::string& line : lines) {
                     benchmark::DoNotOptimize(write(STDOUT_FILENO, line.data(), line.size()));
