@@ -45,6 +45,11 @@ expect() {
     elif [ "$status" -ne 0 ] && ! grep -q '^string ABI: .* build the plug-in with -D_GLIBCXX_USE_CXX11_ABI=0' <<<"$output"; then
         echo "check-oldabi-fit: expected a \"string ABI:\" line naming -D_GLIBCXX_USE_CXX11_ABI=0" >&2
         failed=1
+    elif [ "$status" -ne 0 ] && ! grep -q '^string ABI: [^(]*libqz_host_runtime\.so[^(]* define' <<<"$output"; then
+        # The host's own library defines the VQTVDevice operations: the line
+        # names it among those that define the symbols, not one library alone.
+        echo "check-oldabi-fit: expected the \"string ABI:\" line to name libqz_host_runtime.so" >&2
+        failed=1
     fi
 }
 
