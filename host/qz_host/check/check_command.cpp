@@ -413,7 +413,8 @@ CheckResult CheckDevices(const std::string& config_file, const std::string& plug
         } catch (const HostError& failure) {
             error = ExplainThresholdFileError(candidates, ModeOf(config.settings), failure.what());
         } catch (const std::exception& failure) {
-            error = "reading the rules: " + std::string(failure.what());
+            error = "reading the rules: " +
+                    ExplainRulesError(candidates, ModeOf(config.settings), failure.what());
         }
         if (error) {
             report.Line("error: " + *error);

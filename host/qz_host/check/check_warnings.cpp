@@ -197,3 +197,12 @@ std::string ExplainThresholdFileError(const ThresholdCandidates& candidates, int
     if (!cause) return message;
     return message.substr(0, message.size() - error->located.size()) + *cause;
 }
+
+std::string ExplainRulesError(const ThresholdCandidates& candidates, int mode,
+                              const std::string& thrown) {
+    if (candidates.chosen.empty() || candidates.holds_start) return thrown;
+    const std::optional<ThresholdFileError> error =
+        ThresholdFileReadingError(candidates.chosen, mode);
+    if (!error || error->thrown != thrown) return thrown;
+    return ExplainThresholdFileError(candidates, mode, error->located);
+}

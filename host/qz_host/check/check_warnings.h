@@ -42,3 +42,10 @@ std::vector<std::string> ThresholdFileWarnings(const ThresholdCandidates& candid
 // returned as it is.
 std::string ExplainThresholdFileError(const ThresholdCandidates& candidates, int mode,
                                       const std::string& message);
+
+// What the engine's readers threw, `thrown`, when they read the rules of a
+// device that was set up (a device of another build that read none of them,
+// or a file changed since): the chosen file's error in the form a set-up
+// error takes, else `thrown` as it is.
+std::string ExplainRulesError(const ThresholdCandidates& candidates, int mode,
+                              const std::string& thrown);

@@ -237,6 +237,7 @@ struct MistakeCase {
     void (*prepare)() = nullptr;
     // The report's last line, when the row is about the report finishing.
     std::string last_line = std::string();
+    const char* plugin = nullptr;  // another plug-in than the driver's
 };
 
 // Whether a row's preparation forbade reading a file (ForbidReading).
@@ -280,8 +281,8 @@ TEST_P(QzHostCheckMistake, GivesItsStatusAndFirstLines) {
     dir_.Write("devices.json", c.devices);
     reading_forbidden = false;
     if (c.prepare != nullptr) c.prepare();
-    const std::vector<std::string> arguments = {"check", dir_.Path() + "/devices.json",
-                                                "--quiet-plugin"};
+    std::vector<std::string> arguments = {"check", dir_.Path() + "/devices.json", "--quiet-plugin"};
+    if (c.plugin != nullptr) arguments.insert(arguments.end(), {"--plugin", c.plugin});
     HostRun run;
     if (!DropsPrivilege()) {
         run = RunHost(arguments);
@@ -476,6 +477,17 @@ const MistakeCase kMistakeCases[] = {
     {"key_misspelt", nullptr, nullptr, LevelsSet(R"("di1_alarm_dealy": 5)"), 1, "",
      R"(  warning: CONFIG:1:64: unknown key "di1_alarm_dealy" in "appSetting", not read (did you )"
      R"(mean "di1_alarm_delay"?))"},
+    // Lines are counted from the file's start, the empty ones too.
+    {"key_misspelt_after_empty_lines", nullptr, nullptr, "\n\n" + LevelsSet(R"("di1_mod": 0)"), 1,
+     "",
+     R"(  warning: CONFIG:3:56: unknown key "di1_mod" in "appSetting", not read (did you mean )"
+     R"("di1_mode"?))"},
+    // A device that reads no rules at set-up: the rules' error is the
+    // device's, counted, in the form of a set-up error.
+    {"rules_refused_after_set_up", "ini/17.ini", "[AI]\nv0=1\nbroken line\n",
+     R"([{"dataId": 17, "settings": {}}])", 2,
+     "  error: reading the rules: ./ini/17.ini:3:1: '=' character not found in line", "", nullptr,
+     "check: 1 device, 1 error, 0 warnings", QZ_THROWING_PLUGIN},
     // The edit limit is one slip per four letters: "di1_mod" has seven, so one.
     {"key_misspelt_at_the_edit_limit", nullptr, nullptr, LevelsSet(R"("di1_mod": 0)"), 1, "",
      R"(  warning: CONFIG:1:56: unknown key "di1_mod" in "appSetting", not read (did you mean )"

@@ -2,7 +2,8 @@
 // does not let it throw, as its settings say ("throws"): "Get_Value" refuses
 // a value with an exception other than std::out_of_range, "LoadFromCache"
 // throws what is no std::exception at all. What a plug-in of another build
-// could do to qz-host.
+// could do to qz-host. It reads no threshold file when it is set up, so a
+// check meets the file's errors only when it reads the rules itself.
 
 #include <stdexcept>
 #include <string>
