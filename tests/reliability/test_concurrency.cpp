@@ -35,9 +35,14 @@ struct Seen {
     std::vector<std::string> wrong;  // anything but a status or "not ready"
 };
 
+// Reads while the pollers run, then once more each value after it has seen
+// them done: those reads follow every round, however the threads were
+// scheduled, so each reader sees values.
 void Read(const VQTDIDevice& device, const std::atomic<bool>& done, Seen& seen) {
     const char* const names[] = {"value1", "value2", "value3"};
-    for (long query = 0; !done || query < 3; ++query) {
+    int last_reads = 3;
+    for (long query = 0; last_reads > 0; ++query) {
+        if (done) --last_reads;
         try {
             const float value = device.Get_Value(0, names[query % 3]);
             if (value == 0.0f || value == 1.0f) {
