@@ -200,9 +200,7 @@ std::string ExplainThresholdFileError(const ThresholdCandidates& candidates, int
 
 std::string ExplainRulesError(const ThresholdCandidates& candidates, int mode,
                               const std::string& thrown) {
-    if (candidates.chosen.empty() || candidates.holds_start) return thrown;
-    const std::optional<ThresholdFileError> error =
-        ThresholdFileReadingError(candidates.chosen, mode);
-    if (!error || error->thrown != thrown) return thrown;
-    return ExplainThresholdFileError(candidates, mode, error->located);
+    if (candidates.holds_start) return thrown;  // a FIFO: reading it again would wait
+    return ExplainThresholdFileError(candidates, mode,
+                                     LocatedReaderError(candidates.chosen, mode, thrown));
 }

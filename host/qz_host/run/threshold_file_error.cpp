@@ -133,7 +133,10 @@ std::string LocatedInitSettingError(const DeviceConfig& config, const std::strin
     } catch (const std::exception&) {
         return message;  // the mode itself cannot be read: that is the failure
     }
-    const std::string name = ChosenFile(config.data_id, device_type, mode);
+    return LocatedReaderError(ChosenFile(config.data_id, device_type, mode), mode, message);
+}
+
+std::string LocatedReaderError(const std::string& name, int mode, const std::string& message) {
     if (name.empty()) return message;
     const std::optional<ThresholdFileError> error = ThresholdFileReadingError(name, mode);
     if (!error || error->thrown.empty() || !EndsWith(message, error->thrown)) return message;

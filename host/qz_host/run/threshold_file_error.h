@@ -35,3 +35,8 @@ std::optional<std::string> ThresholdFileText(const std::string& name);
 // message is returned as it is.
 std::string LocatedInitSettingError(const DeviceConfig& config, const std::string& device_type,
                                     const std::string& message);
+
+// `message`, which ends with what the reader of threshold file `name`
+// throws for it in operator mode `mode`, with that part in the form above;
+// any other message, or an empty `name`, as it is.
+std::string LocatedReaderError(const std::string& name, int mode, const std::string& message);
